@@ -1,0 +1,30 @@
+#!/bin/sh
+# Checks that an executable loads exactly the shared libraries named.
+#
+# usage: check-imports.sh OBJDUMP EXECUTABLE LIBRARY...
+#
+# Reads the ELF NEEDED entries or the PE import table, whichever the
+# executable has.
+
+set -u
+if [ $# -lt 3 ]; then
+	echo "usage: check-imports.sh OBJDUMP EXECUTABLE LIBRARY..." >&2
+	exit 2
+fi
+objdump=$1
+executable=$2
+shift 2
+
+headers=$("$objdump" -p "$executable") || exit 2
+actual=$(printf '%s\n' "$headers" |
+	sed -n -e 's/^ *NEEDED *//p' -e 's/^[[:space:]]*DLL Name: *//p' | sort)
+wanted=$(printf '%s\n' "$@" | sort)
+
+if [ "$actual" != "$wanted" ]; then
+	echo "FAIL: $executable loads:"
+	printf '  %s\n' $actual
+	echo "expected only:"
+	printf '  %s\n' $wanted
+	exit 1
+fi
+printf 'loads only: %s\n' $actual

@@ -1,0 +1,79 @@
+#!/bin/sh
+# Runs fib-report as a user would, under one condition, and checks what it
+# does against a hand-written expectation.
+#
+# usage: check-report.sh CONDITION EXPECTED COMMAND [ARG...]
+#
+# COMMAND runs the program; an emulator and its settings may come first
+# (for instance: env WINEPREFIX=... wine fib-report.exe). EXPECTED is the
+# report as it must reach standard output, byte for byte. Where it has
+# CR LF line ends, the diagnostic on standard error must have them too.
+#
+# Report conditions expect EXPECTED on standard output, nothing on standard
+# error and status 0. Write-error conditions expect status 1 and exactly the
+# one diagnostic line on standard error.
+
+set -u
+if [ $# -lt 3 ]; then
+	echo "usage: check-report.sh CONDITION EXPECTED COMMAND [ARG...]" >&2
+	exit 2
+fi
+condition=$1
+expected=$2
+shift 2
+
+tmp=$(mktemp -d) || exit 2
+trap 'rm -rf "$tmp"' EXIT
+out=$tmp/stdout
+err=$tmp/stderr
+: >"$out"
+
+# Each condition sets up one thing a user may do differently; everything
+# else stays as in no-args: no arguments, the caller's environment and
+# standard input, standard output to a file.
+reason=
+case $condition in
+no-args)       "$@" >"$out" 2>"$err" ;;
+several-args)  "$@" '' -h --help --version -- - /? 'two words' >"$out" 2>"$err" ;;
+empty-env)     env -i "$@" >"$out" 2>"$err" ;;
+other-locale)  LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@" >"$out" 2>"$err" ;;
+stdin-closed)  "$@" <&- >"$out" 2>"$err" ;;
+stdin-empty)   "$@" </dev/null >"$out" 2>"$err" ;;
+stdin-file)    "$@" <"$expected" >"$out" 2>"$err" ;;
+stdout-pipe)   { "$@" 2>"$err"; echo $? >"$tmp/status"; } | cat >"$out"
+               (exit "$(cat "$tmp/status")") ;;
+stdout-closed) reason="Bad file descriptor"; "$@" >&- 2>"$err" ;;
+stdout-full)   reason="No space left on device"; "$@" >/dev/full 2>"$err" ;;
+*)             echo "check-report.sh: unknown condition: $condition" >&2; exit 2 ;;
+esac
+status=$?
+
+failed=0
+fail() {
+	echo "FAIL ($condition): $*"
+	failed=1
+}
+
+if [ -z "$reason" ]; then
+	[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+	if ! cmp "$expected" "$out"; then
+		fail "standard output differs from $expected"
+		echo "--- expected"; od -An -c "$expected"
+		echo "--- actual"; od -An -c "$out"
+	fi
+	if [ -s "$err" ]; then
+		fail "standard error is not empty:"
+		cat "$err"
+	fi
+else
+	[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+	eol='\n'
+	tr -d '\r' <"$expected" | cmp -s - "$expected" || eol='\r\n'
+	printf "fib-report: write error: %s$eol" "$reason" >"$tmp/diagnostic"
+	if ! cmp -s "$tmp/diagnostic" "$err"; then
+		fail "standard error is not the one diagnostic line"
+		echo "--- expected"; od -An -c "$tmp/diagnostic"
+		echo "--- actual"; od -An -c "$err"
+	fi
+fi
+exit $failed
