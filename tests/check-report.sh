@@ -26,27 +26,33 @@ tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
 out=$tmp/stdout
 err=$tmp/stderr
-: >"$out"
 
-# Each condition sets up one thing a user may do differently; everything
-# else stays as in no-args: no arguments, the caller's environment and
-# standard input, standard output to a file.
+# Each row changes one thing a user may do differently. Everything else is
+# as in no-args: no arguments, the caller's environment and standard input,
+# standard output to a file; the group's redirections capture both streams.
 reason=
-case $condition in
-no-args)       "$@" >"$out" 2>"$err" ;;
-several-args)  "$@" '' -h --help --version -- - /? 'two words' >"$out" 2>"$err" ;;
-empty-env)     env -i "$@" >"$out" 2>"$err" ;;
-other-locale)  LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@" >"$out" 2>"$err" ;;
-stdin-closed)  "$@" <&- >"$out" 2>"$err" ;;
-stdin-empty)   "$@" </dev/null >"$out" 2>"$err" ;;
-stdin-file)    "$@" <"$expected" >"$out" 2>"$err" ;;
-stdout-pipe)   { "$@" 2>"$err"; echo $? >"$tmp/status"; } | cat >"$out"
-               (exit "$(cat "$tmp/status")") ;;
-stdout-closed) reason="Bad file descriptor"; "$@" >&- 2>"$err" ;;
-stdout-full)   reason="No space left on device"; "$@" >/dev/full 2>"$err" ;;
-*)             echo "check-report.sh: unknown condition: $condition" >&2; exit 2 ;;
-esac
+unknown=
+{
+	case $condition in
+	no-args)       "$@" ;;
+	several-args)  "$@" '' -h --help --version -- - /? 'two words' ;;
+	empty-env)     env -i "$@" ;;
+	other-locale)  LC_ALL=C.UTF-8 LANG=C.UTF-8 "$@" ;;
+	stdin-closed)  "$@" <&- ;;
+	stdin-empty)   "$@" </dev/null ;;
+	stdin-file)    "$@" <"$expected" ;;
+	stdout-pipe)   { "$@"; echo $? >"$tmp/status"; } | cat
+	               (exit "$(cat "$tmp/status")") ;;
+	stdout-closed) reason="Bad file descriptor"; "$@" >&- ;;
+	stdout-full)   reason="No space left on device"; "$@" >/dev/full ;;
+	*)             unknown=1 ;;
+	esac
+} >"$out" 2>"$err"
 status=$?
+if [ -n "$unknown" ]; then
+	echo "check-report.sh: unknown condition: $condition" >&2
+	exit 2
+fi
 
 failed=0
 fail() {
