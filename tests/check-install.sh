@@ -1,6 +1,9 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # Installs the build into a staging directory through DESTDIR, as a
-# packager would, and checks what lands there.
+# packager would, and checks what lands there. check-man-page.sh renders
+# the man page.
 #
 # usage: check-install.sh CMAKE BUILD_DIR CONFIG EXPECTED
 
@@ -23,21 +26,12 @@ DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr --st
 }
 
 failed=0
-for file in usr/bin/fib-report usr/share/man/man1/fib-report.1 usr/share/doc/fib-report/README.md; do
+for file in usr/bin/fib-report usr/share/man/man1/fib-report.1 \
+	usr/share/doc/fib-report/README.md usr/share/doc/fib-report/NEWS \
+	usr/share/doc/fib-report/LICENSE; do
 	[ -f "$stage/$file" ] || { echo "FAIL: $file not installed"; failed=1; }
 done
 [ "$failed" -eq 0 ] || { cat "$tmp/log"; exit 1; }
 
 sh "$here/check-report.sh" no-args "$expected" "$stage/usr/bin/fib-report" || failed=1
-
-if command -v man >/dev/null 2>&1; then
-	warnings=$(MANWIDTH=80 man --warnings -l "$stage/usr/share/man/man1/fib-report.1" 2>&1 >/dev/null)
-	if [ -n "$warnings" ]; then
-		echo "FAIL: the man page renders with warnings:"
-		printf '%s\n' "$warnings"
-		failed=1
-	fi
-else
-	echo "man not found: the man page was not rendered"
-fi
 exit $failed

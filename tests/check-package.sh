@@ -1,18 +1,21 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # Builds the release package with CPack, unpacks it as a user would and
 # runs the program inside it.
 #
-# usage: check-package.sh CMAKE CPACK BUILD_DIR CONFIG EXPECTED PROGRAM [COMMAND...]
+# usage: check-package.sh CMAKE CPACK BUILD_DIR CONFIG EXPECTED FILES [COMMAND...]
 #
-# PROGRAM is the path of the executable inside the unpacked package, such as
-# bin/fib-report.exe; COMMAND, if given, runs it (an emulator, say).
+# FILES is the space-separated list of every file that the package must
+# hold, and nothing else, under one folder named as the package; the first
+# is the program. COMMAND, if given, runs it (an emulator, say).
 
 set -u
 if [ $# -lt 6 ]; then
-	echo "usage: check-package.sh CMAKE CPACK BUILD_DIR CONFIG EXPECTED PROGRAM [COMMAND...]" >&2
+	echo "usage: check-package.sh CMAKE CPACK BUILD_DIR CONFIG EXPECTED FILES [COMMAND...]" >&2
 	exit 2
 fi
-cmake=$1 cpack=$2 build=$3 config=$4 expected=$5 program=$6
+cmake=$1 cpack=$2 build=$3 config=$4 expected=$5 files=$6
 shift 6
 here=$(dirname "$0")
 
@@ -24,19 +27,26 @@ trap 'rm -rf "$tmp"' EXIT
 	echo "FAIL: cpack failed"
 	exit 1
 }
-package=$(ls "$tmp/out"/*.zip "$tmp/out"/*.tar.gz 2>/dev/null)
-if [ "$(printf '%s\n' "$package" | wc -l)" -ne 1 ] || [ -z "$package" ]; then
+package=$(cd "$tmp/out" && ls -- *.zip *.tar.gz 2>/dev/null)
+if [ -z "$package" ] || [ "$(printf '%s\n' "$package" | wc -l)" -ne 1 ]; then
 	echo "FAIL: expected one package, found: $package"
 	exit 1
 fi
-echo "package: $(basename "$package")"
+echo "package: $package"
+top=${package%.zip}
+top=${top%.tar.gz}
 
-mkdir "$tmp/unpacked" && (cd "$tmp/unpacked" && "$cmake" -E tar xf "$package") || exit 1
-top=$(ls -d "$tmp/unpacked"/*)
-failed=0
-for file in "$program" share/doc/fib-report/README.md; do
-	[ -f "$top/$file" ] || { echo "FAIL: $file is not in the package"; failed=1; }
-done
-[ "$failed" -eq 0 ] || exit 1
+mkdir "$tmp/unpacked" && (cd "$tmp/unpacked" && "$cmake" -E tar xf "$tmp/out/$package") || exit 1
+actual=$(cd "$tmp/unpacked" && find . -type f | sed 's|^\./||' | sort)
+# shellcheck disable=SC2086 # FILES is a list of words
+wanted=$(printf "$top/%s\n" $files | sort)
+if [ "$actual" != "$wanted" ]; then
+	echo "FAIL: the package holds:"
+	printf '%s\n' "$actual" | sed 's/^/  /'
+	echo "expected exactly:"
+	printf '%s\n' "$wanted" | sed 's/^/  /'
+	exit 1
+fi
 
-sh "$here/check-report.sh" no-args "$expected" "$@" "$top/$program"
+program=$top/${files%% *}
+sh "$here/check-report.sh" no-args "$expected" "$@" "$tmp/unpacked/$program"

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # Runs fib-report as a user would, under one condition, and checks what it
 # does against a hand-written expectation.
 #
@@ -11,7 +13,11 @@
 #
 # Report conditions expect EXPECTED on standard output, nothing on standard
 # error and status 0. Write-error conditions expect status 1 and exactly the
-# one diagnostic line on standard error.
+# one diagnostic line on standard error. A condition whose tool or device is
+# missing exits 77: skipped.
+#
+# The handle-* conditions are Windows': COMMAND starts the program through
+# run-with-handles, which takes the case as its last argument.
 
 set -u
 if [ $# -lt 3 ]; then
@@ -21,6 +27,15 @@ fi
 condition=$1
 expected=$2
 shift 2
+
+skip() {
+	echo "skipped ($condition): $*"
+	exit 77
+}
+case $condition in
+stdout-full)        [ -c /dev/full ] || skip "/dev/full is missing" ;;
+stdout-close-error) command -v strace >/dev/null 2>&1 || skip "strace not found" ;;
+esac
 
 tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
@@ -44,7 +59,21 @@ unknown=
 	stdout-pipe)   { "$@"; echo $? >"$tmp/status"; } | cat
 	               (exit "$(cat "$tmp/status")") ;;
 	stdout-closed) reason="Bad file descriptor"; "$@" >&- ;;
+	stdout-read-only)
+	               reason="Bad file descriptor"; "$@" 1<"$expected" ;;
 	stdout-full)   reason="No space left on device"; "$@" >/dev/full ;;
+	# Every write succeeds and the close of the file fails, as on a file
+	# system that reports a lost write only at close.
+	stdout-close-error)
+	               reason="Input/output error"
+	               strace -o /dev/null -P "$out" -e trace=close \
+	                      -e inject=close:error=EIO "$@" ;;
+	handle-none)   reason="Bad file descriptor"; "$@" none ;;
+	handle-broken-pipe)
+	               reason="Broken pipe"; "$@" broken-pipe ;;
+	handle-read-only)
+	               reason="Bad file descriptor"; "$@" read-only ;;
+	handle-pipe)   "$@" pipe ;;
 	*)             unknown=1 ;;
 	esac
 } >"$out" 2>"$err"

@@ -1,0 +1,79 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+#
+# Checks the PE header and import table of the Windows executable: what
+# makes it load and run on every 32-bit and 64-bit Windows from XP SP3 on,
+# and what keeps two builds of one commit byte-identical.
+#
+# usage: check-pe.sh OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]
+#
+# IMPORTS lists, one "DLL function" a line, the functions that the
+# executable may import: each is exported by Windows XP's kernel32.dll or
+# msvcrt.dll. MAX_BYTES, if given, bounds the size of the file.
+
+set -u
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+	echo "usage: check-pe.sh OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]" >&2
+	exit 2
+fi
+objdump=$1 executable=$2 allowed=$3 max_bytes=${4:-}
+
+# objdump prints the link time in local time.
+headers=$(TZ=UTC0 "$objdump" -p "$executable") || exit 2
+sections=$("$objdump" -h "$executable") || exit 2
+
+failed=0
+fail() {
+	echo "FAIL: $*"
+	failed=1
+}
+field() {
+	printf '%s\n' "$headers" | sed -n "s|^$1[[:space:]]*||p"
+}
+has_line() {
+	printf '%s\n' "$headers" | grep -q "$1"
+}
+
+has_line 'file format pei-i386$' || fail "not an i386 PE image"
+has_line '^Magic[[:space:]]*010b[[:space:]]*(PE32)$' || fail "not PE32"
+has_line '^Subsystem[[:space:]].*(Windows CUI)$' || fail "not a console (Windows CUI) program"
+
+# Address space layout randomisation needs the relocations to stay.
+for flag in DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
+	has_line "^[[:space:]]*$flag\$" || fail "DllCharacteristics lacks $flag"
+done
+printf '%s\n' "$sections" | grep -q '^ *[0-9][0-9]* \.reloc ' || fail "no .reloc section"
+
+# Windows XP is version 5.1; a higher version keeps it from loading.
+for kind in OSystem Subsystem; do
+	major=$(field "Major${kind}Version")
+	minor=$(field "Minor${kind}Version")
+	if [ -z "$major" ] || [ -z "$minor" ] ||
+		[ "$major" -gt 5 ] || { [ "$major" -eq 5 ] && [ "$minor" -gt 1 ]; }; then
+		fail "Major/Minor${kind}Version is ${major:-?}.${minor:-?}, above 5.1"
+	fi
+done
+
+# No link time, so that the header is the same in every build.
+[ "$(field 'Time/Date')" = "Thu Jan  1 00:00:00 1970" ] ||
+	fail "the header holds a link time: $(field 'Time/Date')"
+
+# The import table: "DLL function" for every imported function.
+imports=$(printf '%s\n' "$headers" | awk '
+	/^[[:space:]]*DLL Name:/ { dll = $3; next }
+	/^$/ { dll = "" }
+	dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }' | sort -u)
+[ -n "$imports" ] || fail "no imports found"
+printf '%s\n' "$imports" | grep -qx 'msvcrt.dll printf' ||
+	fail "printf is not imported from msvcrt.dll"
+unexpected=$(printf '%s\n' "$imports" | grep -vxF -f "$allowed")
+[ -z "$unexpected" ] || fail "imports outside $allowed:
+$unexpected"
+
+if [ -n "$max_bytes" ]; then
+	bytes=$(wc -c <"$executable")
+	[ "$bytes" -le "$max_bytes" ] || fail "$bytes bytes, above $max_bytes"
+fi
+
+[ "$failed" -eq 0 ] && echo "PE32 i386 console program, XP-loadable, imports as listed"
+exit $failed
