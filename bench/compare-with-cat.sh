@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # Measures what a whole run of fib-report costs against copying the same
 # 286 bytes from a file with cat: wall time with hyperfine, and instructions
 # executed with valgrind's callgrind, where each is installed. The goal is

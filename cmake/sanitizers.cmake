@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Injected by the "sanitize" preset through CMAKE_PROJECT_INCLUDE: builds
 # every target with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # makes any finding fatal so that the test that met it fails.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # Checks that an executable loads exactly the shared libraries named.
 #
 # usage: check-imports.sh OBJDUMP EXECUTABLE LIBRARY...
@@ -22,9 +24,9 @@ wanted=$(printf '%s\n' "$@" | sort)
 
 if [ "$actual" != "$wanted" ]; then
 	echo "FAIL: $executable loads:"
-	printf '  %s\n' $actual
+	printf '%s\n' "$actual" | sed 's/^/  /'
 	echo "expected only:"
-	printf '  %s\n' $wanted
+	printf '%s\n' "$wanted" | sed 's/^/  /'
 	exit 1
 fi
-printf 'loads only: %s\n' $actual
+echo "loads only: $(printf '%s\n' "$actual" | tr '\n' ' ')"

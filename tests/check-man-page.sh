@@ -26,4 +26,10 @@ if [ "$status" -ne 0 ] || [ -s "$tmp/warnings" ] || [ ! -s "$tmp/page" ]; then
 	cat "$tmp/warnings"
 	exit 1
 fi
+# A stub man, as on minimised systems, prints something else.
+if ! grep -q '^FIB-REPORT(1) ' "$tmp/page"; then
+	echo "FAIL: man did not render the page:"
+	cat "$tmp/page"
+	exit 1
+fi
 head -n 3 "$tmp/page"

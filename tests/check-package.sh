@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 #
 # Builds the release package with CPack, unpacks it as a user would and
-# runs the program inside it.
+# runs the program inside it. The package is made with SOURCE_DATE_EPOCH
+# set, and every file in it must bear that date.
 #
 # usage: check-package.sh CMAKE CPACK BUILD_DIR CONFIG EXPECTED FILES [COMMAND...]
 #
@@ -22,7 +23,8 @@ here=$(dirname "$0")
 tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
 
-"$cpack" --config "$build/CPackConfig.cmake" -C "$config" -B "$tmp/out" >"$tmp/log" 2>&1 || {
+epoch=1700000000 # 2023-11-14 22:13:20 UTC
+SOURCE_DATE_EPOCH=$epoch "$cpack" --config "$build/CPackConfig.cmake" -C "$config" -B "$tmp/out" >"$tmp/log" 2>&1 || {
 	cat "$tmp/log"
 	echo "FAIL: cpack failed"
 	exit 1
@@ -45,6 +47,14 @@ if [ "$actual" != "$wanted" ]; then
 	printf '%s\n' "$actual" | sed 's/^/  /'
 	echo "expected exactly:"
 	printf '%s\n' "$wanted" | sed 's/^/  /'
+	exit 1
+fi
+
+undated=$(cd "$tmp/unpacked" &&
+	find . -type f \( ! -newermt "@$((epoch - 1))" -o -newermt "@$epoch" \))
+if [ -n "$undated" ]; then
+	echo "FAIL: not dated SOURCE_DATE_EPOCH (@$epoch):"
+	printf '%s\n' "$undated" | sed 's/^/  /'
 	exit 1
 fi
 

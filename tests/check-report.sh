@@ -47,6 +47,7 @@ err=$tmp/stderr
 # standard output to a file; the group's redirections capture both streams.
 reason=
 unknown=
+# shellcheck disable=SC2094 # strace -P below names the file, never reads it
 {
 	case $condition in
 	no-args)       "$@" ;;
@@ -103,7 +104,7 @@ if [ -z "$reason" ]; then
 else
 	[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
 	eol='\n'
-	tr -d '\r' <"$expected" | cmp -s - "$expected" || eol='\r\n'
+	grep -q "$(printf '\r')" "$expected" && eol='\r\n'
 	printf "fib-report: write error: %s$eol" "$reason" >"$tmp/diagnostic"
 	if ! cmp -s "$tmp/diagnostic" "$err"; then
 		fail "standard error is not the one diagnostic line"
