@@ -41,13 +41,17 @@ get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE "${package}")
   if(package MATCHES "\\.zip$")
+    find_program(zip zip)
+    if(NOT zip)
+      message(FATAL_ERROR "zip not found: the ZIP is written with it (apt-get install zip)")
+    endif()
     file(GLOB_RECURSE files RELATIVE "${parent}" "${CPACK_TEMPORARY_DIRECTORY}/*")
     execute_process(
       COMMAND touch -h -d "@${epoch}" ${files}
       WORKING_DIRECTORY "${parent}" COMMAND_ERROR_IS_FATAL ANY)
     set(ENV{TZ} UTC0)
     execute_process(
-      COMMAND zip -q -X -D "${package}" ${files}
+      COMMAND "${zip}" -q -X -D "${package}" ${files}
       WORKING_DIRECTORY "${parent}" COMMAND_ERROR_IS_FATAL ANY)
   elseif(package MATCHES "\\.tar\\.gz$")
     execute_process(

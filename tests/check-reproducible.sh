@@ -9,8 +9,8 @@
 #
 # usage: tests/check-reproducible.sh [COMMIT]    (default: HEAD)
 #
-# Needs git, the native toolchain, and the mingw-w64 cross compiler and wine
-# of the README's Windows section. Takes a minute or so.
+# Needs git, unzip, the native toolchain, and the mingw-w64 cross compiler,
+# wine and zip of the README's Windows section. Takes a minute or so.
 
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
