@@ -48,6 +48,8 @@ int main()
 	// Close the stream, not only flush it: some file systems report a
 	// failed write only at close. The reason is that of the call that
 	// failed: the close, or else an earlier write.
+	bool failed = ferror(stdout) != 0;
+	int reason = failed ? errno : 0;
 #ifdef _WIN32
 	// msvcrt reports a write into a pipe whose reader has gone
 	// (ERROR_NO_DATA) as EINVAL. Ask whether stdout is a pipe while its
@@ -55,8 +57,6 @@ int main()
 	HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
 	bool to_pipe = GetFileType(out) == FILE_TYPE_PIPE;
 #endif
-	bool failed = ferror(stdout) != 0;
-	int reason = failed ? errno : 0;
 	errno = 0;
 	if (fclose(stdout) != 0) {
 		failed = true;
