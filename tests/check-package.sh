@@ -38,7 +38,8 @@ echo "package: $package"
 top=${package%.zip}
 top=${top%.tar.gz}
 
-mkdir "$tmp/unpacked" && (cd "$tmp/unpacked" && "$cmake" -E tar xf "$tmp/out/$package") || exit 1
+# A ZIP's times name no time zone; the package's are UTC.
+mkdir "$tmp/unpacked" && (cd "$tmp/unpacked" && TZ=UTC0 "$cmake" -E tar xf "$tmp/out/$package") || exit 1
 actual=$(cd "$tmp/unpacked" && find . -type f | sed 's|^\./||' | sort)
 # shellcheck disable=SC2086 # FILES is a list of words
 wanted=$(printf "$top/%s\n" $files | sort)
