@@ -25,29 +25,13 @@
 #error "printf must be msvcrt.dll's: build with __USE_MINGW_ANSI_STDIO=0"
 #endif
 
-int main()
+// Closes standard output and reports a write that failed, on it or at the
+// close, as one line on standard error; returns the exit status. Closing,
+// not only flushing, matters: some file systems report a failed write only
+// at close. The reason is that of the call that failed: the close, or else
+// an earlier write.
+static int close_stdout()
 {
-	// "斐波那契数列的前二十项分别为：" ("the first twenty terms of the
-	// Fibonacci sequence are:") in GBK, code page 936, written unconverted:
-	// it reads as Chinese wherever the terminal decodes GBK.
-	printf("\xEC\xB3\xB2\xA8\xC4\xC7\xC6\xF5\xCA\xFD\xC1\xD0\xB5\xC4\xC7\xB0"
-	       "\xB6\xFE\xCA\xAE\xCF\xEE\xB7\xD6\xB1\xF0\xCE\xAA\xA3\xBA\n");
-
-	int32_t later = 1;
-	int32_t earlier = later;
-	for (int32_t pass = 1; pass <= 10; pass++) {
-		// Two pairs make a 50-column line; the pairs abut, with no space.
-		printf("%12" PRId32 " %12" PRId32, earlier, later);
-		if (pass % 2 == 0)
-			printf("\n");
-		earlier = earlier + later;
-		later = later + earlier; // uses the new earlier term
-	}
-
-	// A full disk or a closed stdout must not pass for a complete report.
-	// Close the stream, not only flush it: some file systems report a
-	// failed write only at close. The reason is that of the call that
-	// failed: the close, or else an earlier write.
 	bool failed = ferror(stdout) != 0;
 	int reason = failed ? errno : 0;
 #ifdef _WIN32
@@ -74,4 +58,27 @@ int main()
 	else
 		fprintf(stderr, "fib-report: write error\n");
 	return 1;
+}
+
+int main()
+{
+	// "斐波那契数列的前二十项分别为：" ("the first twenty terms of the
+	// Fibonacci sequence are:") in GBK, code page 936, written unconverted:
+	// it reads as Chinese wherever the terminal decodes GBK.
+	printf("\xEC\xB3\xB2\xA8\xC4\xC7\xC6\xF5\xCA\xFD\xC1\xD0\xB5\xC4\xC7\xB0"
+	       "\xB6\xFE\xCA\xAE\xCF\xEE\xB7\xD6\xB1\xF0\xCE\xAA\xA3\xBA\n");
+
+	int32_t later = 1;
+	int32_t earlier = later;
+	for (int32_t pass = 1; pass <= 10; pass++) {
+		// Two pairs make a 50-column line; the pairs abut, with no space.
+		printf("%12" PRId32 " %12" PRId32, earlier, later);
+		if (pass % 2 == 0)
+			printf("\n");
+		earlier = earlier + later;
+		later = later + earlier; // uses the new earlier term
+	}
+
+	// A full disk or a closed stdout must not pass for a complete report.
+	return close_stdout();
 }
