@@ -17,7 +17,9 @@
 # missing exits 77: skipped.
 #
 # The handle-* conditions are Windows': COMMAND starts the program through
-# run-with-handles, which takes the case as its last argument.
+# run-with-handles, which takes the case as its last argument. The
+# *close-no-errno conditions preload the library named by the environment
+# variable FCLOSE_NO_ERRNO.
 
 set -u
 if [ $# -lt 3 ]; then
@@ -27,6 +29,10 @@ fi
 condition=$1
 expected=$2
 shift 2
+case $expected in
+/*) ;;
+*) expected=$PWD/$expected ;; # the rows run in a folder of their own
+esac
 
 skip() {
 	echo "skipped ($condition): $*"
@@ -35,6 +41,15 @@ skip() {
 case $condition in
 stdout-full)        [ -c /dev/full ] || skip "/dev/full is missing" ;;
 stdout-close-error) command -v strace >/dev/null 2>&1 || skip "strace not found" ;;
+write-error-close-no-errno)
+	[ -c /dev/full ] || skip "/dev/full is missing" ;;
+esac
+case $condition in
+*close-no-errno)
+	[ -f "${FCLOSE_NO_ERRNO:-}" ] || {
+		echo "check-report.sh: FCLOSE_NO_ERRNO names no library" >&2
+		exit 2
+	} ;;
 esac
 
 tmp=$(mktemp -d) || exit 2
@@ -42,10 +57,27 @@ trap 'rm -rf "$tmp"' EXIT
 out=$tmp/stdout
 err=$tmp/stderr
 
+# env(1) takes any word with "=" in it for an assignment, and LD_PRELOAD
+# splits at spaces: the program, and the library, are reached through links
+# in a folder of the script's own, whatever their own paths hold.
+case $1 in
+*/*)
+	ln -s "$1" "$tmp/program" || exit 2
+	shift
+	set -- ./program "$@"
+	cd "$tmp" || exit 2 ;;
+esac
+if [ -n "${FCLOSE_NO_ERRNO:-}" ]; then
+	ln -s "$FCLOSE_NO_ERRNO" "$tmp/fclose-no-errno.so" || exit 2
+fi
+
 # Each row changes one thing a user may do differently. Everything else is
 # as in no-args: no arguments, the caller's environment and standard input,
 # standard output to a file; the group's redirections capture both streams.
-reason=
+# A row expects the report, unless it names the diagnostic (the text after
+# "fib-report: ") or the signal that must end the program.
+diagnostic=
+signal=
 unknown=
 # shellcheck disable=SC2094 # strace -P below names the file, never reads it
 {
@@ -59,21 +91,39 @@ unknown=
 	stdin-file)    "$@" <"$expected" ;;
 	stdout-pipe)   { "$@"; echo $? >"$tmp/status"; } | cat
 	               (exit "$(cat "$tmp/status")") ;;
-	stdout-closed) reason="Bad file descriptor"; "$@" >&- ;;
+	stdout-closed) diagnostic="write error: Bad file descriptor"; "$@" >&- ;;
 	stdout-read-only)
-	               reason="Bad file descriptor"; "$@" 1<"$expected" ;;
-	stdout-full)   reason="No space left on device"; "$@" >/dev/full ;;
+	               diagnostic="write error: Bad file descriptor"; "$@" 1<"$expected" ;;
+	stdout-full)   diagnostic="write error: No space left on device"; "$@" >/dev/full ;;
 	# Every write succeeds and the close of the file fails, as on a file
 	# system that reports a lost write only at close.
 	stdout-close-error)
-	               reason="Input/output error"
+	               diagnostic="write error: Input/output error"
 	               strace -o /dev/null -P "$out" -e trace=close \
 	                      -e inject=close:error=EIO "$@" ;;
-	handle-none)   reason="Bad file descriptor"; "$@" none ;;
+	# The close fails and leaves no reason in errno: the line has none,
+	# unless a write failed before, whose reason it then gives.
+	close-no-errno)
+	               diagnostic="write error"
+	               LD_PRELOAD=./fclose-no-errno.so "$@" ;;
+	write-error-close-no-errno)
+	               diagnostic="write error: No space left on device"
+	               FCLOSE_NO_ERRNO_UNBUFFERED=1 \
+	               LD_PRELOAD=./fclose-no-errno.so "$@" >/dev/full ;;
+	# The reader of the pipe is gone before the program writes: the default
+	# action of SIGPIPE ends it, as it does cat or yes.
+	stdout-broken-pipe)
+	               signal=PIPE
+	               mkfifo "$tmp/gone" || exit 2
+	               { read -r _ <"$tmp/gone"; env --default-signal=PIPE "$@"
+	                 echo $? >"$tmp/status"; } |
+	               { exec <&-; echo >"$tmp/gone"; }
+	               (exit "$(cat "$tmp/status")") ;;
+	handle-none)   diagnostic="write error: Bad file descriptor"; "$@" none ;;
 	handle-broken-pipe)
-	               reason="Broken pipe"; "$@" broken-pipe ;;
+	               diagnostic="write error: Broken pipe"; "$@" broken-pipe ;;
 	handle-read-only)
-	               reason="Bad file descriptor"; "$@" read-only ;;
+	               diagnostic="write error: Bad file descriptor"; "$@" read-only ;;
 	handle-pipe)   "$@" pipe ;;
 	*)             unknown=1 ;;
 	esac
@@ -89,23 +139,31 @@ fail() {
 	echo "FAIL ($condition): $*"
 	failed=1
 }
+empty_stderr() {
+	if [ -s "$err" ]; then
+		fail "standard error is not empty:"
+		cat "$err"
+	fi
+}
 
-if [ -z "$reason" ]; then
+if [ -n "$signal" ]; then
+	if [ "$status" -le 128 ] || [ "$(kill -l "$status")" != "$signal" ]; then
+		fail "exit status $status, expected an end by SIG$signal"
+	fi
+	empty_stderr
+elif [ -z "$diagnostic" ]; then
 	[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 	if ! cmp "$expected" "$out"; then
 		fail "standard output differs from $expected"
 		echo "--- expected"; od -An -c "$expected"
 		echo "--- actual"; od -An -c "$out"
 	fi
-	if [ -s "$err" ]; then
-		fail "standard error is not empty:"
-		cat "$err"
-	fi
+	empty_stderr
 else
 	[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
 	eol='\n'
 	grep -q "$(printf '\r')" "$expected" && eol='\r\n'
-	printf "fib-report: write error: %s$eol" "$reason" >"$tmp/diagnostic"
+	printf "fib-report: %s$eol" "$diagnostic" >"$tmp/diagnostic"
 	if ! cmp -s "$tmp/diagnostic" "$err"; then
 		fail "standard error is not the one diagnostic line"
 		echo "--- expected"; od -An -c "$tmp/diagnostic"
