@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+#
+# Run by cmake --install before and after it installs the files: CMake
+# makes the directories it needs with the installer's umask applied to
+# their mode. Every directory that the install adds becomes rwxr-xr-x, as
+# install -d makes them; those that were there are left as they are.
+#
+# fib_report_directories lists the install destinations.
+
+if(NOT DEFINED fib_report_added_directories)
+  set(fib_report_added_directories)
+  foreach(directory IN LISTS fib_report_directories)
+    if(NOT IS_ABSOLUTE "${directory}")
+      set(directory "${CMAKE_INSTALL_PREFIX}/${directory}")
+    endif()
+    set(directory "$ENV{DESTDIR}${directory}")
+    while(NOT EXISTS "${directory}")
+      list(APPEND fib_report_added_directories "${directory}")
+      get_filename_component(directory "${directory}" DIRECTORY)
+    endwhile()
+  endforeach()
+elseif(fib_report_added_directories)
+  file(CHMOD ${fib_report_added_directories} DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
