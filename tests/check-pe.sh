@@ -42,7 +42,8 @@ has_line '^Subsystem[[:space:]].*(Windows CUI)$' || fail "not a console (Windows
 for flag in DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE; do
 	has_line "^[[:space:]]*$flag\$" || fail "DllCharacteristics lacks $flag"
 done
-printf '%s\n' "$sections" | grep -q '^ *[0-9][0-9]* \.reloc ' || fail "no .reloc section"
+printf '%s\n' "$sections" | awk '$2 == ".reloc" { found = 1 } END { exit !found }' ||
+	fail "no .reloc section"
 
 # Windows XP is version 5.1; a higher version keeps it from loading.
 for kind in OSystem Subsystem; do
@@ -58,12 +59,15 @@ done
 [ "$(field 'Time/Date')" = "Thu Jan  1 00:00:00 1970" ] ||
 	fail "the header holds a link time: $(field 'Time/Date')"
 
-# The import table: "DLL function" for every imported function.
+# The import table: "DLL function" for every imported function. objdump
+# starts each entry with its address and ends it with the name; the columns
+# in between differ between versions (hint alone, or ordinal and hint). A
+# line read wrongly gives a name that is not in the list, and fails.
 imports=$(printf '%s\n' "$headers" | awk '
 	/^[[:space:]]*DLL Name:/ { dll = $3; next }
-	/^$/ { dll = "" }
-	dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll, $3 }' | sort -u)
-[ -n "$imports" ] || fail "no imports found"
+	/^[[:space:]]*$/ { dll = "" }
+	dll != "" && NF >= 3 && $1 ~ /^[0-9a-fA-F]+$/ { print dll, $NF }' | sort -u)
+[ -n "$imports" ] || fail "no imports found in the output of $objdump -p"
 printf '%s\n' "$imports" | grep -qx 'msvcrt.dll printf' ||
 	fail "printf is not imported from msvcrt.dll"
 unexpected=$(printf '%s\n' "$imports" | grep -vxF -f "$allowed")

@@ -14,13 +14,15 @@
 //                byte for byte, to its own standard output
 //
 // The program gets this process's standard input and standard error.
-// Status 125 means that the case could not be set up.
+// Status 125 means that the case could not be set up. The wide-character
+// API takes the program's path whatever characters it holds.
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 static int setup_failed(const char *what)
 {
@@ -41,48 +43,49 @@ static HANDLE inheritable(DWORD which)
 	return copy;
 }
 
-int main(int argc, char **argv)
+int wmain(int argc, wchar_t **argv)
 {
 	if (argc != 3) {
 		fprintf(stderr, "usage: run-with-handles PROGRAM CASE\n");
 		return 125;
 	}
-	const char *program = argv[1];
-	const char *test_case = argv[2];
+	const wchar_t *program = argv[1];
+	const wchar_t *test_case = argv[2];
 
 	SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
 	HANDLE out = nullptr;
 	HANDLE reader = nullptr;
-	if (strcmp(test_case, "none") == 0) {
+	if (wcscmp(test_case, L"none") == 0) {
 		out = nullptr;
-	} else if (strcmp(test_case, "broken-pipe") == 0) {
+	} else if (wcscmp(test_case, L"broken-pipe") == 0) {
 		if (!CreatePipe(&reader, &out, &inherit, 0))
 			return setup_failed("CreatePipe");
 		CloseHandle(reader);
 		reader = nullptr;
-	} else if (strcmp(test_case, "read-only") == 0) {
+	} else if (wcscmp(test_case, L"read-only") == 0) {
 		// Any existing file will do: this program's own.
-		char self[MAX_PATH];
-		DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-		if (length == 0 || length == sizeof self)
+		static wchar_t self[32768];
+		DWORD size = sizeof self / sizeof self[0];
+		DWORD length = GetModuleFileNameW(nullptr, self, size);
+		if (length == 0 || length == size)
 			return setup_failed("GetModuleFileName");
-		out = CreateFileA(self, GENERIC_READ,
+		out = CreateFileW(self, GENERIC_READ,
 		                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 		                  &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 		if (out == INVALID_HANDLE_VALUE)
 			return setup_failed("CreateFile");
-	} else if (strcmp(test_case, "pipe") == 0) {
+	} else if (wcscmp(test_case, L"pipe") == 0) {
 		if (!CreatePipe(&reader, &out, &inherit, 0))
 			return setup_failed("CreatePipe");
 		// The child must not hold the read end, or the pipe never ends.
 		if (!SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0))
 			return setup_failed("SetHandleInformation");
 	} else {
-		fprintf(stderr, "run-with-handles: unknown case: %s\n", test_case);
+		fprintf(stderr, "run-with-handles: unknown case: %ls\n", test_case);
 		return 125;
 	}
 
-	STARTUPINFOA startup;
+	STARTUPINFOW startup;
 	memset(&startup, 0, sizeof startup);
 	startup.cb = sizeof startup;
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -90,14 +93,17 @@ int main(int argc, char **argv)
 	startup.hStdOutput = out;
 	startup.hStdError = inheritable(STD_ERROR_HANDLE);
 
-	char command_line[MAX_PATH + 3];
-	if (snprintf(command_line, sizeof command_line, "\"%s\"", program) >=
-	    static_cast<int>(sizeof command_line)) {
+	// The program is named apart from its command line, so that no
+	// character of its path can change how the line is read; the line
+	// repeats it, quoted, as its argv[0].
+	static wchar_t command_line[32768];
+	if (_snwprintf(command_line, sizeof command_line / sizeof command_line[0] - 1,
+	               L"\"%ls\"", program) < 0) {
 		fprintf(stderr, "run-with-handles: program path too long\n");
 		return 125;
 	}
 	PROCESS_INFORMATION child;
-	if (!CreateProcessA(nullptr, command_line, nullptr, nullptr, TRUE, 0, nullptr,
+	if (!CreateProcessW(program, command_line, nullptr, nullptr, TRUE, 0, nullptr,
 	                    nullptr, &startup, &child))
 		return setup_failed("CreateProcess");
 	CloseHandle(child.hThread);
