@@ -71,6 +71,15 @@ if [ -n "${FCLOSE_NO_ERRNO:-}" ]; then
 	ln -s "$FCLOSE_NO_ERRNO" "$tmp/fclose-no-errno.so" || exit 2
 fi
 
+# reader_gone COMMAND...: runs COMMAND with its standard output a pipe whose
+# reader has already gone, and returns its status.
+reader_gone() {
+	mkfifo "$tmp/gone" || exit 2
+	{ read -r _ <"$tmp/gone"; "$@"; echo $? >"$tmp/status"; } |
+		{ exec <&-; echo >"$tmp/gone"; }
+	return "$(cat "$tmp/status")"
+}
+
 # Each row changes one thing a user may do differently. Everything else is
 # as in no-args: no arguments, the caller's environment and standard input,
 # standard output to a file; the group's redirections capture both streams.
@@ -111,14 +120,14 @@ unknown=
 	               FCLOSE_NO_ERRNO_UNBUFFERED=1 \
 	               LD_PRELOAD=./fclose-no-errno.so "$@" >/dev/full ;;
 	# The reader of the pipe is gone before the program writes: the default
-	# action of SIGPIPE ends it, as it does cat or yes.
+	# action of SIGPIPE ends it, as it does cat or yes; with the signal
+	# ignored, as a caller may leave it, the failed write is reported.
 	stdout-broken-pipe)
 	               signal=PIPE
-	               mkfifo "$tmp/gone" || exit 2
-	               { read -r _ <"$tmp/gone"; env --default-signal=PIPE "$@"
-	                 echo $? >"$tmp/status"; } |
-	               { exec <&-; echo >"$tmp/gone"; }
-	               (exit "$(cat "$tmp/status")") ;;
+	               reader_gone env --default-signal=PIPE "$@" ;;
+	stdout-broken-pipe-ignored)
+	               diagnostic="write error: Broken pipe"
+	               reader_gone env --ignore-signal=PIPE "$@" ;;
 	handle-none)   diagnostic="write error: Bad file descriptor"; "$@" none ;;
 	handle-broken-pipe)
 	               diagnostic="write error: Broken pipe"; "$@" broken-pipe ;;
