@@ -2,20 +2,26 @@
 //
 // fclose-no-errno: a library that the tests preload into fib-report on
 // Linux. Its fclose closes standard output as the C library does, then
-// reports a failure and leaves errno at 0: a failed close with no reason.
-// Every other stream is closed as usual. With FCLOSE_NO_ERRNO_UNBUFFERED
-// set, standard output is unbuffered from the start, so that a failed
-// write is seen before the close. It exists for the tests only.
+// reports a failure without setting errno: errno is left as the caller had
+// it, and the failure has no reason of its own. Every other stream is
+// closed as usual. At start it leaves a stale errno behind, as a library
+// call that succeeds may, so that only a caller that clears errno before
+// the close sees none.
+//
+// With FCLOSE_NO_ERRNO_UNBUFFERED set, standard output is unbuffered from
+// the start, so that a failed write is seen before the close. It exists
+// for the tests only.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-__attribute__((constructor)) static void unbuffer_stdout()
+__attribute__((constructor)) static void start()
 {
 	if (getenv("FCLOSE_NO_ERRNO_UNBUFFERED") != nullptr)
 		setvbuf(stdout, nullptr, _IONBF, 0);
+	errno = EBUSY;
 }
 
 extern "C" int fclose(FILE *stream)
@@ -26,7 +32,8 @@ extern "C" int fclose(FILE *stream)
 		return EOF;
 	if (stream != stdout)
 		return next(stream);
+	int caller_errno = errno;
 	next(stream);
-	errno = 0;
+	errno = caller_errno;
 	return EOF;
 }
