@@ -93,6 +93,12 @@ foreach(query -print-prog-name=cc1plus -print-prog-name=ld -print-libgcc-file-na
     -print-file-name=libstdc++.a -print-file-name=${CPACK_FIB_REPORT_START_FILE})
   execute_process(COMMAND "${CPACK_FIB_REPORT_COMPILER}" ${query}
     OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(status EQUAL 0 AND NOT found STREQUAL "" AND NOT IS_ABSOLUTE "${found}")
+    # A bare name is the program that the compiler finds on the PATH.
+    string(MAKE_C_IDENTIFIER "fib_report${query}" name)
+    find_program(${name} "${found}")
+    set(found "${${name}}")
+  endif()
   if(status EQUAL 0 AND IS_ABSOLUTE "${found}" AND EXISTS "${found}")
     list(APPEND optional "${found}")
   endif()
