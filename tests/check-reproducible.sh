@@ -7,7 +7,8 @@
 # The two builds run one after the other, from clones in different
 # directories (the second with spaces, quotes, "=", "$", backquotes,
 # brackets and a non-ASCII letter in its path), with different time zones,
-# locales and umasks, and with SOURCE_DATE_EPOCH unset. Each runs the
+# locales and umasks, the second with Git for Windows' core.autocrlf, and
+# with SOURCE_DATE_EPOCH unset. Each runs the
 # README's commands and the windows-x86 workflow, tests included, then
 # packages every other build type without its tests.
 #
@@ -25,15 +26,16 @@ trap 'rm -rf "$tmp"' EXIT
 
 types="Debug Release RelWithDebInfo MinSizeRel"
 
-# build NAME DIRECTORY TZ LOCALE UMASK
+# build NAME DIRECTORY TZ LOCALE UMASK AUTOCRLF
 build() {
-	echo "build $1: $2, TZ=$3, LC_ALL=$4, umask $5, $(date -u '+%H:%M:%S') UTC"
+	echo "build $1: $2, TZ=$3, LC_ALL=$4, umask $5, core.autocrlf=$6, $(date -u '+%H:%M:%S') UTC"
 	(
 		umask "$5"
 		unset SOURCE_DATE_EPOCH
 		export TZ="$3" LC_ALL="$4" LANG="$4"
 		mkdir -p "$(dirname "$2")" &&
-			git clone -q "$top" "$2" && cd "$2" && git checkout -q "$commit" &&
+			git clone -q -c core.autocrlf="$6" "$top" "$2" && cd "$2" &&
+			git checkout -q "$commit" &&
 			cmake -S . -B build && cmake --build build &&
 			ctest --test-dir build --output-on-failure &&
 			cpack --config build/CPackConfig.cmake -B build &&
@@ -73,9 +75,9 @@ build() {
 	done
 }
 
-build one "$tmp/clone" UTC0 C 022
+build one "$tmp/clone" UTC0 C 022 false
 sleep 2 # past the two-second grain of ZIP times
-build two "$tmp/some where/it's \$HOME \`date\` [1] =é/fib-report" CST-8 C.UTF-8 077
+build two "$tmp/some where/it's \$HOME \`date\` [1] =é/fib-report" CST-8 C.UTF-8 077 true
 
 failed=0
 files=$(cd "$tmp/one" && find . -type f | sort)
