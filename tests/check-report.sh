@@ -39,17 +39,10 @@ skip() {
 	exit 77
 }
 case $condition in
-stdout-full)        [ -c /dev/full ] || skip "/dev/full is missing" ;;
-stdout-close-error) command -v strace >/dev/null 2>&1 || skip "strace not found" ;;
-write-error-close-no-errno)
+stdout-full | write-error-close-no-errno)
 	[ -c /dev/full ] || skip "/dev/full is missing" ;;
-esac
-case $condition in
-*close-no-errno)
-	[ -f "${FCLOSE_NO_ERRNO:-}" ] || {
-		echo "check-report.sh: FCLOSE_NO_ERRNO names no library" >&2
-		exit 2
-	} ;;
+stdout-close-error)
+	command -v strace >/dev/null 2>&1 || skip "strace not found" ;;
 esac
 
 tmp=$(mktemp -d) || exit 2
@@ -67,9 +60,14 @@ case $1 in
 	set -- ./program "$@"
 	cd "$tmp" || exit 2 ;;
 esac
-if [ -n "${FCLOSE_NO_ERRNO:-}" ]; then
-	ln -s "$FCLOSE_NO_ERRNO" "$tmp/fclose-no-errno.so" || exit 2
-fi
+case $condition in
+*close-no-errno)
+	[ -f "${FCLOSE_NO_ERRNO:-}" ] || {
+		echo "check-report.sh: FCLOSE_NO_ERRNO names no library" >&2
+		exit 2
+	}
+	ln -s "$FCLOSE_NO_ERRNO" "$tmp/fclose-no-errno.so" || exit 2 ;;
+esac
 
 # reader_gone COMMAND...: runs COMMAND with its standard output a pipe whose
 # reader has already gone, and returns its status.
