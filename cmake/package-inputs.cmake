@@ -1,62 +1,146 @@
 # SPDX-License-Identifier: MIT
 #
-# Read by CPack before it writes anything (CPACK_PROJECT_CONFIG_FILE):
-# finds every input of a reproducible package and refuses a bad one, so
-# that a failed packaging run leaves no archive and no build record under
-# the release's name. reproducible-package.cmake then uses what is found
-# here.
+# Read by CPack before it writes anything, once for each package
+# (CPACK_PROJECT_CONFIG_FILE). First clears the release's names from the
+# output folder, so that a run that fails at any later stage leaves nothing
+# under them, not even an earlier run's package. Then finds every input of
+# a reproducible package and refuses a bad one: the tools, the commit, and
+# the date that every entry gets.
 #
-# The entries' date is SOURCE_DATE_EPOCH when the environment sets it, else
-# the time of the last commit, else, in a tree with no .git at all, the
-# release date.
+# The date is SOURCE_DATE_EPOCH when the environment sets it, else the time
+# of the last commit (read by git, or from cmake/source-commit.txt in a
+# source archive), else the release date.
+#
+# The source package is the last commit as git archive exports it: CPack
+# packs that export instead of the working tree.
 
-# What a failed run leaves in the output folder: nothing under the
-# release's name, not even the package of an earlier run.
-macro(fib_report_refuse)
-  foreach(extension .zip .tar.gz .buildinfo)
-    file(REMOVE "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}${extension}")
-  endforeach()
-  message(FATAL_ERROR ${ARGN})
-endmacro()
-
-# The dates each archive can hold, in seconds since 1970 (UTC). A ZIP's DOS
-# time runs from 1980 to 2107; a tar header holds 11 octal digits.
-if(CPACK_GENERATOR STREQUAL "ZIP")
-  set(earliest 315532800)  # 1980-01-01 00:00:00 UTC
-  set(latest 4354819199)   # 2107-12-31 23:59:59 UTC
-elseif(CPACK_GENERATOR STREQUAL "TGZ")
-  set(earliest 0)          # 1970-01-01 00:00:00 UTC
-  set(latest 8589934591)   # 2242-03-16 12:56:31 UTC
-else()
-  fib_report_refuse("No reproducible form for a ${CPACK_GENERATOR} package: use ZIP or TGZ")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
 set(source_dir "${CPACK_FIB_REPORT_SOURCE_DIR}")
+set(is_source FALSE)
+if(CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
+  set(is_source TRUE)
+endif()
+
+# The output folder, and the names this run writes there.
+set(output_dir "${CPACK_PACKAGE_DIRECTORY}")
+if(DEFINED CPACK_OUTPUT_FILE_PREFIX)
+  get_filename_component(output_dir "${CPACK_OUTPUT_FILE_PREFIX}" ABSOLUTE BASE_DIR "${CPACK_PACKAGE_DIRECTORY}")
+endif()
+set(CPACK_FIB_REPORT_OUTPUTS "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.zip"
+  "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.tar.gz")
+if(NOT is_source)
+  list(APPEND CPACK_FIB_REPORT_OUTPUTS "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.buildinfo")
+endif()
+file(MAKE_DIRECTORY "${output_dir}")
+foreach(file IN LISTS CPACK_FIB_REPORT_OUTPUTS)
+  file(REMOVE "${file}")
+  if(EXISTS "${file}")
+    fib_report_refuse("Cannot remove the earlier ${file}: the output folder cannot be written.")
+  endif()
+endforeach()
+
+# The dates each archive can hold (packaging.cmake).
+set(range "${CPACK_FIB_REPORT_DATES_${CPACK_GENERATOR}}")
+if(NOT range)
+  fib_report_refuse("No reproducible form for a ${CPACK_GENERATOR} package: use ZIP or TGZ.")
+endif()
+list(GET range 0 earliest)
+list(GET range 1 latest)
+
+# The tools that packaging runs, each with the Debian package to install
+# when it is missing. The archivers and git run with an emptied environment,
+# so that no setting of theirs (ZIPOPT, GZIP, TAR_OPTIONS, ...) can change
+# the bytes.
+set(tools env:coreutils sort:coreutils find:findutils touch:coreutils date:coreutils)
+if(is_source)
+  list(APPEND tools git:git tar:tar gzip:gzip)
+else()
+  list(APPEND tools dpkg:dpkg dpkg-query:dpkg)
+  if(CPACK_GENERATOR STREQUAL "ZIP")
+    list(APPEND tools zip:zip)
+  else()
+    list(APPEND tools tar:tar gzip:gzip)
+  endif()
+endif()
+set(git_package git)
+foreach(pair IN LISTS tools)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 tool)
+  list(GET pair 1 package)
+  find_program(CPACK_FIB_REPORT_${tool} ${tool})
+  if(NOT CPACK_FIB_REPORT_${tool} OR NOT EXISTS "${CPACK_FIB_REPORT_${tool}}")
+    fib_report_refuse("${tool} not found: packaging runs it (apt-get install ${package}).")
+  endif()
+endforeach()
+set(clean "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C)
+
+# The output folder takes new files.
+execute_process(COMMAND ${clean} "${CPACK_FIB_REPORT_touch}" "${output_dir}/.${CPACK_PACKAGE_FILE_NAME}.probe"
+  RESULT_VARIABLE status ERROR_VARIABLE error)
+file(REMOVE "${output_dir}/.${CPACK_PACKAGE_FILE_NAME}.probe")
+if(NOT status EQUAL 0)
+  string(STRIP "${error}" error)
+  fib_report_refuse("Cannot write into the output folder ${output_dir}: ${error}")
+endif()
+
+# The commit, its time, and whether the tracked files are as committed.
 find_program(CPACK_FIB_REPORT_GIT git)
 set(git "${CPACK_FIB_REPORT_GIT}")
 set(commit)
+set(modified)
+set(git_failed)
 if(EXISTS "${source_dir}/.git")
-  if(git AND EXISTS "${git}")
-    execute_process(
-      COMMAND "${git}" -C "${source_dir}" log -1 --format=%H%n%ct
-      OUTPUT_VARIABLE git_output ERROR_VARIABLE git_error
-      OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status)
+  if(NOT git OR NOT EXISTS "${git}")
+    set(git_failed "git is not installed (apt-get install git)")
   else()
-    set(git_status "not found")
-    set(git_error "git is not installed")
+    execute_process(COMMAND "${git}" -C "${source_dir}" log -1 --format=%H%n%ct
+      OUTPUT_VARIABLE git_output ERROR_VARIABLE git_error
+      OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(status EQUAL 0)
+      string(REPLACE "\n" ";" git_output "${git_output}")
+      list(GET git_output 0 commit)
+      list(GET git_output 1 commit_time)
+      execute_process(
+        COMMAND "${git}" -C "${source_dir}" --no-optional-locks status --porcelain --untracked-files=no
+        OUTPUT_VARIABLE modified RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT status EQUAL 0)
+        fib_report_refuse("git cannot tell whether ${source_dir} holds the commit ${commit} unchanged.")
+      endif()
+    else()
+      # git's own reason, and the remedy that fits it.
+      string(STRIP "${git_error}" git_failed)
+      if(git_failed MATCHES "dubious ownership")
+        string(APPEND git_failed "\nThe repository belongs to another user: mark it safe as above "
+          "(git config --global --add safe.directory ...)")
+      else()
+        string(APPEND git_failed "\nMake the repository readable to git")
+      endif()
+    endif()
   endif()
-  if(git_status EQUAL 0)
-    string(REPLACE "\n" ";" git_output "${git_output}")
-    list(GET git_output 0 commit)
-    list(GET git_output 1 commit_time)
-  elseif(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    string(STRIP "${git_error}" git_error)
-    fib_report_refuse(
-      "The package entries are dated the last commit, and git cannot read "
-      "it in ${source_dir}: ${git_error}\n"
-      "Install git (apt-get install git) or make the repository readable "
-      "to it, or set SOURCE_DATE_EPOCH to package this tree.")
+  if(git_failed AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    fib_report_refuse("The package entries are dated the last commit, and git cannot read it in \
+${source_dir}:\n${git_failed}, or set SOURCE_DATE_EPOCH to package this tree without its commit.")
   endif()
+  if(modified AND NOT is_source)
+    if(NOT CPACK_FIB_REPORT_ALLOW_MODIFIED)
+      string(REPLACE "\n" ", " modified "${modified}")
+      fib_report_refuse("The tracked files differ from the commit ${commit} (${modified}): \
+commit them, or package this tree anyway with cpack -D CPACK_FIB_REPORT_ALLOW_MODIFIED=ON, \
+and its build record then says so.")
+    endif()
+    set(modified yes)
+  endif()
+elseif(EXISTS "${source_dir}/cmake/source-commit.txt")
+  # git archive writes the commit and its time into this file.
+  file(STRINGS "${source_dir}/cmake/source-commit.txt" stamp REGEX "^[0-9a-f]+ [0-9]+$")
+  if(stamp MATCHES "^([0-9a-f]+) ([0-9]+)$")
+    set(commit "${CMAKE_MATCH_1}")
+    set(commit_time "${CMAKE_MATCH_2}")
+  endif()
+endif()
+if(is_source AND (NOT commit OR NOT EXISTS "${source_dir}/.git"))
+  fib_report_refuse("The source package is made from a git clone: ${source_dir} has no commit that git can read.")
 endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -66,24 +150,12 @@ elseif(DEFINED commit_time)
   set(epoch "${commit_time}")
   set(origin "the last commit")
 else()
-  # Days from 1970-01-01 to the release date, by the civil-calendar
-  # formula of the proleptic Gregorian calendar.
-  if(NOT CPACK_FIB_REPORT_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    fib_report_refuse("The release date \"${CPACK_FIB_REPORT_RELEASE_DATE}\" is not YYYY-MM-DD")
+  execute_process(COMMAND ${clean} "${CPACK_FIB_REPORT_date}" -u -d "${CPACK_FIB_REPORT_RELEASE_DATE}" +%s
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fib_report_refuse("The release date ${CPACK_FIB_REPORT_RELEASE_DATE} is not a date.")
   endif()
-  math(EXPR y "${CMAKE_MATCH_1}")
-  math(EXPR m "1${CMAKE_MATCH_2} - 100")
-  math(EXPR d "1${CMAKE_MATCH_3} - 100")
-  if(m LESS_EQUAL 2)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR era "${y} / 400")
-  math(EXPR yoe "${y} - ${era} * 400")
-  math(EXPR mp "(${m} + 9) % 12")
-  math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
-  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
-  math(EXPR epoch "(${era} * 146097 + ${doe} - 719468) * 86400")
-  set(origin "the release date, ${CPACK_FIB_REPORT_RELEASE_DATE}: this tree has no .git")
+  set(origin "the release date, ${CPACK_FIB_REPORT_RELEASE_DATE}: this tree has no commit")
 endif()
 
 # A decimal count of seconds, as date +%s prints it, that the archive can
@@ -91,34 +163,30 @@ endif()
 string(LENGTH "${epoch}" digits)
 if(NOT epoch MATCHES "^(0|[1-9][0-9]*)$" OR digits GREATER 10
     OR epoch LESS earliest OR epoch GREATER latest)
-  fib_report_refuse(
-    "${origin} gives the date \"${epoch}\": a ${CPACK_GENERATOR} package "
-    "needs a count of seconds since 1970-01-01 00:00:00 UTC from ${earliest} "
-    "to ${latest}, the dates it can hold.")
+  fib_report_quote(quoted "${epoch}")
+  fib_report_refuse("${origin} gives the date ${quoted}: a ${CPACK_GENERATOR} package \
+needs a count of seconds since 1970-01-01 00:00:00 UTC from ${earliest} to ${latest}, \
+the dates it can hold.")
 endif()
 
-# The tools the archive and its record are written with, run with an
-# emptied environment so that no setting of theirs (ZIPOPT, GZIP,
-# TAR_OPTIONS, TAPE, ...) can change the bytes.
-# "tool package" pairs, the package being Debian's.
-set(tools "env coreutils" "sort coreutils" "find findutils" "dpkg dpkg" "dpkg-query dpkg")
-if(CPACK_GENERATOR STREQUAL "ZIP")
-  list(APPEND tools "touch coreutils" "zip zip")
-else()
-  list(APPEND tools "tar tar" "gzip gzip")
-endif()
-foreach(pair IN LISTS tools)
-  string(REPLACE " " ";" pair "${pair}")
-  list(GET pair 0 tool)
-  list(GET pair 1 package)
-  find_program(CPACK_FIB_REPORT_${tool} ${tool})
-  if(NOT CPACK_FIB_REPORT_${tool} OR NOT EXISTS "${CPACK_FIB_REPORT_${tool}}")
-    fib_report_refuse(
-      "${tool} not found: the package or its build record is written with "
-      "it (apt-get install ${package})")
+if(is_source)
+  # CPack packs the commit as git exports it.
+  set(export "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/${CPACK_PACKAGE_FILE_NAME}-export")
+  file(REMOVE_RECURSE "${export}")
+  file(MAKE_DIRECTORY "${export}")
+  execute_process(
+    COMMAND ${clean} "${git}" -C "${source_dir}" archive --format=tar ${commit}
+    COMMAND ${clean} "${CPACK_FIB_REPORT_tar}" -x -f - -C "${export}"
+    RESULTS_VARIABLE statuses ERROR_VARIABLE error)
+  if(NOT statuses MATCHES "^0;0$")
+    fib_report_refuse("Exporting the commit ${commit} failed: ${error}")
   endif()
-endforeach()
+  set(CPACK_INSTALLED_DIRECTORIES "${export};/")
+endif()
 
 message(STATUS "Package entries dated @${epoch}, from ${origin}")
 set(CPACK_FIB_REPORT_EPOCH "${epoch}")
 set(CPACK_FIB_REPORT_COMMIT "${commit}")
+set(CPACK_FIB_REPORT_MODIFIED "${modified}")
+set(CPACK_FIB_REPORT_IS_SOURCE "${is_source}")
+set(CPACK_FIB_REPORT_RECORD "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.buildinfo")

@@ -8,11 +8,10 @@
 # Reads the ELF NEEDED entries or the PE import table, whichever the
 # executable has.
 
-set -u
-if [ $# -lt 3 ]; then
-	echo "usage: check-imports.sh OBJDUMP EXECUTABLE LIBRARY..." >&2
-	exit 2
-fi
+usage="OBJDUMP EXECUTABLE LIBRARY..."
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -ge 3 ] || usage
 objdump=$1
 executable=$2
 shift 2
@@ -23,10 +22,11 @@ actual=$(printf '%s\n' "$headers" |
 wanted=$(printf '%s\n' "$@" | sort)
 
 if [ "$actual" != "$wanted" ]; then
-	echo "FAIL: $executable loads:"
+	fail "$executable loads:"
 	printf '%s\n' "$actual" | sed 's/^/  /'
 	echo "expected only:"
 	printf '%s\n' "$wanted" | sed 's/^/  /'
-	exit 1
+else
+	echo "loads only: $(printf '%s\n' "$actual" | tr '\n' ' ')"
 fi
-echo "loads only: $(printf '%s\n' "$actual" | tr '\n' ' ')"
+exit $failed

@@ -3,60 +3,56 @@
 #
 # Installs the build into a staging directory through DESTDIR, as a
 # packager would, under a umask that keeps everything private, and checks
-# what lands there and its modes: files rw-r--r-- (the program rwxr-xr-x),
-# and every directory the install adds rwxr-xr-x. A directory that was
-# there keeps its mode. check-man-page.sh renders the man page.
+# what lands there and its modes: exactly the installed files, rw-r--r--
+# (the program rwxr-xr-x), and every directory the install adds
+# rwxr-xr-x. A directory that was there keeps its mode. Then runs the
+# installed program.
 #
-# usage: check-install.sh CMAKE BUILD_DIR CONFIG EXPECTED
+# usage: check-install.sh CMAKE BUILD_DIR CONFIG EXPECTED FILES
+#
+# FILES is the list of installed files under /usr, the program first.
 
-set -u
-if [ $# -ne 4 ]; then
-	echo "usage: check-install.sh CMAKE BUILD_DIR CONFIG EXPECTED" >&2
-	exit 2
-fi
-cmake=$1 build=$2 config=$3 expected=$4
-here=$(dirname "$0")
-
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
+usage="CMAKE BUILD_DIR CONFIG EXPECTED FILES"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 5 ] || usage
+cmake=$1 build=$2 config=$3 expected=$4 files=$5
 stage=$tmp/stage
 
 mkdir -p "$stage/usr/share" && chmod 755 "$stage" "$stage/usr" && chmod 750 "$stage/usr/share" || exit 2
 (umask 077 && DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr --strip) >"$tmp/log" 2>&1 || {
 	cat "$tmp/log"
-	echo "FAIL: cmake --install failed"
+	fail "cmake --install failed"
 	exit 1
 }
 
-failed=0
-for file in usr/bin/fib-report usr/share/man/man1/fib-report.1 \
-	usr/share/doc/fib-report/README.md usr/share/doc/fib-report/NEWS \
-	usr/share/doc/fib-report/LICENSE; do
-	[ -f "$stage/$file" ] || { echo "FAIL: $file not installed"; failed=1; }
-done
-[ "$failed" -eq 0 ] || { cat "$tmp/log"; exit 1; }
-
+# Every file and folder with its mode: the folders that hold the files,
+# 750 for the one that was there, the program 755 and the rest 644.
+program=${files%%;*}
+wanted=$(
+	printf '%s\n' "$files" | tr ';' '\n' | while read -r file; do
+		mode=644
+		[ "$file" = "$program" ] && mode=755
+		echo "$mode ./usr/$file"
+		folder=usr/$file
+		while folder=${folder%/*} && [ "$folder" != usr ]; do
+			mode=755
+			[ "$folder" = usr/share ] && mode=750
+			echo "$mode ./$folder"
+		done
+	done
+	echo "755 ."
+	echo "755 ./usr"
+)
+wanted=$(printf '%s\n' "$wanted" | LC_ALL=C sort -u -k 2)
 modes=$(cd "$stage" && find . -printf '%m %p\n' | LC_ALL=C sort -k 2)
-wanted="755 .
-755 ./usr
-755 ./usr/bin
-755 ./usr/bin/fib-report
-750 ./usr/share
-755 ./usr/share/doc
-755 ./usr/share/doc/fib-report
-644 ./usr/share/doc/fib-report/LICENSE
-644 ./usr/share/doc/fib-report/NEWS
-644 ./usr/share/doc/fib-report/README.md
-755 ./usr/share/man
-755 ./usr/share/man/man1
-644 ./usr/share/man/man1/fib-report.1"
 if [ "$modes" != "$wanted" ]; then
-	echo "FAIL: installed under umask 077 with the modes:"
+	fail "installed under umask 077 with the modes:"
 	printf '%s\n' "$modes"
 	echo "expected:"
 	printf '%s\n' "$wanted"
-	failed=1
 fi
 
-sh "$here/check-report.sh" no-args "$expected" "$stage/usr/bin/fib-report" || failed=1
+sh "$here/check-report.sh" no-args "$expected" "$stage/usr/$program" || failed=1
+[ "$failed" -eq 0 ] && echo "installed: $(printf '%s\n' "$files" | tr ';' ' ')"
 exit $failed

@@ -11,22 +11,16 @@
 # executable may import: each is exported by Windows XP's kernel32.dll or
 # msvcrt.dll. MAX_BYTES, if given, bounds the size of the file.
 
-set -u
-if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-	echo "usage: check-pe.sh OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]" >&2
-	exit 2
-fi
+usage="OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+{ [ $# -ge 3 ] && [ $# -le 4 ]; } || usage
 objdump=$1 executable=$2 allowed=$3 max_bytes=${4:-}
 
 # objdump prints the link time in local time.
 headers=$(TZ=UTC0 "$objdump" -p "$executable") || exit 2
 sections=$("$objdump" -h "$executable") || exit 2
 
-failed=0
-fail() {
-	echo "FAIL: $*"
-	failed=1
-}
 field() {
 	printf '%s\n' "$headers" | sed -n "s|^$1[[:space:]]*||p"
 }

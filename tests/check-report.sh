@@ -21,11 +21,62 @@
 # *close-no-errno conditions preload the library named by the environment
 # variable FCLOSE_NO_ERRNO.
 
-set -u
-if [ $# -lt 3 ]; then
-	echo "usage: check-report.sh CONDITION EXPECTED COMMAND [ARG...]" >&2
-	exit 2
+# usage: check-report.sh --list linux|windows
+#   prints the conditions that run on that platform, one a line, each with
+#   the labels of its test: tests/CMakeLists.txt registers a test for each.
+
+# The conditions: each runs everywhere unless a platform follows its name;
+# labels may follow that. Wine hands the Windows program the same closed,
+# empty or redirected streams, and maps the write errors of a closed,
+# read-only or full stdout to the C runtime's EBADF and ENOSPC.
+#
+# Only Linux can set up for the program itself a close that fails (strace
+# injects the error: label traced), one that fails with no errno (a
+# preloaded fclose: label preloaded), alone or after a failed write, and a
+# pipe whose reader has gone, which SIGPIPE ends unless it is ignored:
+# under wine, strace and the preload would reach wine, not the program.
+#
+# The failures a Windows parent process causes through the handles it
+# passes to CreateProcess are set up by run-with-handles, built with the
+# same cross compiler, which starts the program. (A Unix stdout closed
+# before wine starts is a handle of wine's own by the time the program
+# writes; handle-none is the Windows case.)
+conditions='
+no-args
+several-args
+empty-env
+other-locale
+stdin-closed
+stdin-empty
+stdin-file
+stdout-pipe
+stdout-closed
+stdout-read-only
+stdout-full
+stdout-close-error          linux traced
+close-no-errno              linux preloaded
+write-error-close-no-errno  linux preloaded
+stdout-broken-pipe          linux
+stdout-broken-pipe-ignored  linux
+handle-none                 windows
+handle-broken-pipe          windows
+handle-read-only            windows
+handle-pipe                 windows
+'
+
+usage="CONDITION EXPECTED COMMAND [ARG...]"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
+	printf '%s\n' "$conditions" | while read -r name platform labels; do
+		case ${platform:-all} in
+		all) echo "$name" ;;
+		"$2") echo "$name $labels" ;;
+		esac
+	done
+	exit 0
 fi
+[ $# -ge 3 ] || usage
 condition=$1
 expected=$2
 shift 2
@@ -34,19 +85,13 @@ case $expected in
 *) expected=$PWD/$expected ;; # the rows run in a folder of their own
 esac
 
-skip() {
-	echo "skipped ($condition): $*"
-	exit 77
-}
 case $condition in
 stdout-full | write-error-close-no-errno)
 	[ -c /dev/full ] || skip "/dev/full is missing" ;;
 stdout-close-error)
-	command -v strace >/dev/null 2>&1 || skip "strace not found" ;;
+	need strace ;;
 esac
 
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
 out=$tmp/stdout
 err=$tmp/stderr
 
@@ -141,38 +186,33 @@ if [ -n "$unknown" ]; then
 	exit 2
 fi
 
-failed=0
-fail() {
-	echo "FAIL ($condition): $*"
-	failed=1
-}
 empty_stderr() {
 	if [ -s "$err" ]; then
-		fail "standard error is not empty:"
+		fail "($condition) standard error is not empty:"
 		cat "$err"
 	fi
 }
 
 if [ -n "$signal" ]; then
 	if [ "$status" -le 128 ] || [ "$(kill -l "$status")" != "$signal" ]; then
-		fail "exit status $status, expected an end by SIG$signal"
+		fail "($condition) exit status $status, expected an end by SIG$signal"
 	fi
 	empty_stderr
 elif [ -z "$diagnostic" ]; then
-	[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+	[ "$status" -eq 0 ] || fail "($condition) exit status $status, expected 0"
 	if ! cmp "$expected" "$out"; then
-		fail "standard output differs from $expected"
+		fail "($condition) standard output differs from $expected"
 		echo "--- expected"; od -An -c "$expected"
 		echo "--- actual"; od -An -c "$out"
 	fi
 	empty_stderr
 else
-	[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+	[ "$status" -eq 1 ] || fail "($condition) exit status $status, expected 1"
 	eol='\n'
 	grep -q "$(printf '\r')" "$expected" && eol='\r\n'
 	printf "fib-report: %s$eol" "$diagnostic" >"$tmp/diagnostic"
 	if ! cmp -s "$tmp/diagnostic" "$err"; then
-		fail "standard error is not the one diagnostic line"
+		fail "($condition) standard error is not the one diagnostic line"
 		echo "--- expected"; od -An -c "$tmp/diagnostic"
 		echo "--- actual"; od -An -c "$err"
 	fi

@@ -8,13 +8,10 @@
 #
 # usage: check-version.sh WINDRES EXECUTABLE EXPECTED
 
-set -u
-if [ $# -ne 3 ]; then
-	echo "usage: check-version.sh WINDRES EXECUTABLE EXPECTED" >&2
-	exit 2
-fi
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
+usage="WINDRES EXECUTABLE EXPECTED"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 3 ] || usage
 
 # Statements one to a line, without comments and spaces that say nothing.
 statements() {
@@ -25,7 +22,7 @@ statements() {
 statements <"$tmp/read" >"$tmp/actual"
 statements <"$3" >"$tmp/expected"
 if ! diff -u "$tmp/expected" "$tmp/actual"; then
-	echo "FAIL: the version resource of $2 is not as expected (above: - expected, + actual)"
+	fail "the version resource of $2 is not as expected (above: - expected, + actual)"
 	exit 1
 fi
 echo "version resource as expected: $(grep -c . "$tmp/actual") statements"

@@ -6,20 +6,11 @@
 #
 # usage: check-writes.sh EXECUTABLE
 
-set -u
-if [ $# -ne 1 ]; then
-	echo "usage: check-writes.sh EXECUTABLE" >&2
-	exit 2
-fi
-if ! command -v strace >/dev/null 2>&1; then
-	echo "strace not found: skipped"
-	exit 77
-fi
-
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-
-failed=0
+usage="EXECUTABLE"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 1 ] || usage
+need strace
 for target in file pipe; do
 	case $target in
 	file) strace -o "$tmp/trace" -e trace=write "$1" >"$tmp/out" ;;
@@ -27,9 +18,8 @@ for target in file pipe; do
 	esac
 	writes=$(grep -c '^write(' "$tmp/trace")
 	if [ "$writes" -ne 1 ]; then
-		echo "FAIL: $writes write calls with standard output to a $target, expected 1:"
+		fail "$writes write calls with standard output to a $target, expected 1:"
 		cat "$tmp/trace"
-		failed=1
 	fi
 done
 exit $failed

@@ -11,16 +11,15 @@
 # COMMAND runs wine with the tests' settings, WINEPREFIX=PREFIX and
 # WINEARCH=ARCH among them.
 
-set -u
-if [ $# -lt 3 ]; then
-	echo "usage: make-wine-prefix.sh PREFIX ARCH COMMAND..." >&2
-	exit 2
-fi
+usage="PREFIX ARCH COMMAND..."
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -ge 3 ] || usage
 prefix=$1 arch=$2
 shift 2
 
 "$@" wineboot --init || {
-	echo "FAIL: wineboot could not make the prefix $prefix"
+	fail "wineboot could not make the prefix $prefix"
 	exit 1
 }
 # A 64-bit prefix keeps the 32-bit system files in syswow64, as 64-bit
@@ -33,11 +32,11 @@ else
 	made=
 fi
 if [ -z "$made" ]; then
-	echo "FAIL: wineboot made no Windows folder in $prefix"
+	fail "wineboot made no Windows folder in $prefix"
 	exit 1
 fi
 if [ "$made" != "$arch" ]; then
-	echo "FAIL: $prefix is a $made prefix, not $arch"
+	fail "$prefix is a $made prefix, not $arch"
 	[ "$arch" = win64 ] && echo "a win64 prefix needs wine64 beside wine32 (apt-get install wine64)"
 	exit 1
 fi

@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+#
+# What cmake --install puts where, and so what each package holds.
+# FIB_REPORT_INSTALLED_FILES lists every installed file, relative to the
+# prefix, the program first: the tests check the install and the packages
+# against it.
+
+if(WIN32)
+  # One folder, as Windows users unpack it: the .exe with its README and
+  # licence beside it, as text files that open with a double click, with
+  # CR LF line ends, which every Notepad shows as lines.
+  configure_file(doc/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(TARGETS fib-report RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+    DESTINATION .)
+  set(FIB_REPORT_INSTALLED_FILES fib-report.exe README.txt LICENSE.txt)
+else()
+  # Installed files are rw-r--r-- or rwxr-xr-x, and so, through the script
+  # run before and after them, are the directories the install adds,
+  # whatever the umask.
+  set(directories ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_MANDIR}/man1)
+  install(CODE "set(fib_report_directories [[${directories}]])")
+  install(SCRIPT cmake/install-directories.cmake)
+  install(TARGETS fib-report)
+  install(FILES README.md NEWS LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  configure_file(doc/fib-report.1.in fib-report.1 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fib-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(SCRIPT cmake/install-directories.cmake)
+  set(FIB_REPORT_INSTALLED_FILES
+    ${CMAKE_INSTALL_BINDIR}/fib-report
+    ${CMAKE_INSTALL_DOCDIR}/README.md
+    ${CMAKE_INSTALL_DOCDIR}/NEWS
+    ${CMAKE_INSTALL_DOCDIR}/LICENSE
+    ${CMAKE_INSTALL_MANDIR}/man1/fib-report.1)
+endif()

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+#
+# Run by CPack after it has made the archive (the first of
+# CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that
+# the same commit gives the same bytes wherever and whenever it is built.
+# CPack's own archive writer records the builder's user, the file system's
+# directory order, the files' times and, in a ZIP, local time. Here every
+# entry gets the date that package-inputs.cmake found, owner root, modes
+# without the umask, and sorted order, as the reproducible-builds recipes
+# for tar and zip do. A ZIP's times are written in UTC, with a grain of two
+# seconds: an odd date is rounded down, never past SOURCE_DATE_EPOCH.
+
+include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
+
+list(LENGTH CPACK_PACKAGE_FILES count)
+if(NOT count EQUAL 1)
+  fib_report_refuse("Expected one package, CPack made: ${CPACK_PACKAGE_FILES}")
+endif()
+set(package "${CPACK_PACKAGE_FILES}")
+get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
+get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
+set(epoch "${CPACK_FIB_REPORT_EPOCH}")
+
+# Runs one pipeline of commands with an emptied environment, in UTC and the
+# C locale, in the folder that holds the staged tree.
+set(clean "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C)
+macro(fib_report_run what)
+  execute_process(${ARGN}
+    WORKING_DIRECTORY "${parent}"
+    RESULTS_VARIABLE statuses ERROR_VARIABLE errors)
+  foreach(status IN LISTS statuses)
+    if(NOT status EQUAL 0)
+      fib_report_refuse("${what} failed (${statuses}): ${errors}")
+    endif()
+  endforeach()
+endmacro()
+
+if(package MATCHES "\\.zip$")
+  # zip rounds an odd second up, past the date: give it an even one.
+  math(EXPR even "${epoch} - ${epoch} % 2")
+  fib_report_run("Dating the staged files"
+    COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -exec
+            "${CPACK_FIB_REPORT_touch}" -h -d "@${even}" {} +)
+  fib_report_run("Writing the ZIP"
+    COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -type f
+    COMMAND ${clean} "${CPACK_FIB_REPORT_sort}"
+    COMMAND ${clean} "${CPACK_FIB_REPORT_zip}" -q -X -D -@ "${package}.new")
+else()
+  fib_report_run("Writing the TGZ"
+    COMMAND ${clean} "${CPACK_FIB_REPORT_tar}" --create --file=- --format=gnu
+            --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
+            --mode=u=rwX,go=rX -- "${top}"
+    COMMAND ${clean} "${CPACK_FIB_REPORT_gzip}" -9 -n
+    OUTPUT_FILE "${package}.new")
+endif()
+file(RENAME "${package}.new" "${package}")

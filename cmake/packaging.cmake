@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+#
+# The packages: a ZIP on Windows, a TGZ on Linux, each with a build record
+# beside it, and the source package (package_source), a TGZ of the last
+# commit. The same commit gives the same bytes wherever and whenever it is
+# packaged. CPack runs three scripts of ours for each:
+#   package-inputs.cmake   before it writes anything: clears the release's
+#                          names, checks the inputs, finds the date and tools
+#   package-archive.cmake  once it has made the archive: writes it again,
+#                          reproducibly
+#   package-record.cmake   then: writes the build record
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_FIB_REPORT_EXECUTABLE fib-report.exe)
+  set(CPACK_FIB_REPORT_ARCHITECTURE win32)
+  set(CPACK_FIB_REPORT_EXTRA_TOOLS ${CMAKE_RC_COMPILER})
+else()
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_FIB_REPORT_EXECUTABLE ${CMAKE_INSTALL_BINDIR}/fib-report)
+endif()
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+
+# The dates, in seconds since 1970 (UTC), that each archive can hold: a
+# ZIP's DOS time runs from 1980-01-01 to 2107-12-31, and a tar header holds
+# 11 octal digits, up to 2242-03-16 12:56:31.
+set(CPACK_FIB_REPORT_DATES_ZIP 315532800 4354819199)
+set(CPACK_FIB_REPORT_DATES_TGZ 0 8589934591)
+set(FIB_REPORT_PACKAGE_DATES ${CPACK_FIB_REPORT_DATES_${CPACK_GENERATOR}}) # for the tests
+
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-inputs.cmake)
+set(CPACK_POST_BUILD_SCRIPTS
+  ${CMAKE_CURRENT_LIST_DIR}/package-archive.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package-record.cmake)
+set(CPACK_FIB_REPORT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_FIB_REPORT_BINARY_DIR ${PROJECT_BINARY_DIR})
+# The trees of this build: the record names the packages of every file outside them.
+set(CPACK_FIB_REPORT_TREES ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set(CPACK_FIB_REPORT_RELEASE_DATE ${FIB_REPORT_RELEASE_DATE})
+set(CPACK_FIB_REPORT_CMAKE ${CMAKE_COMMAND})
+set(CPACK_FIB_REPORT_COMPILER ${CMAKE_CXX_COMPILER})
+set(CPACK_FIB_REPORT_BUILD_TYPE ${CMAKE_BUILD_TYPE})
+foreach(type "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL)
+  foreach(name CMAKE_CXX_FLAGS${type} CMAKE_EXE_LINKER_FLAGS${type})
+    set(CPACK_FIB_REPORT_FLAG_${name} "${${name}}")
+  endforeach()
+endforeach()
+include(CPack)

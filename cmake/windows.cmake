@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: MIT
+#
+# The Windows executable: msvcrt.dll's printf, everything else linked in so
+# that it needs no MinGW DLL beside it, and a version resource.
+
+if(MINGW)
+  # src/main.cpp says why the macro is 0.
+  target_compile_definitions(fib-report PRIVATE __USE_MINGW_ANSI_STDIO=0)
+  # No link time in the PE header, so that a commit always links to the
+  # same bytes; Terminal Server aware, as MSVC links every console program.
+  # Release and MinSizeRel builds are stripped here rather than by CPack,
+  # whose strip writes the current time into the header, and drop the
+  # unwind tables that nothing reads (see the linker script). The script is
+  # named relative to the build tree, where the linker runs: CMake's link
+  # command keeps a "$" of its path escaped.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/discard-unwind-tables.ld discard-unwind-tables.ld COPYONLY)
+  target_link_options(fib-report PRIVATE
+    -static -Wl,--no-insert-timestamp,--tsaware
+    "$<$<CONFIG:Release,MinSizeRel>:-s;-Tdiscard-unwind-tables.ld>")
+  set_property(TARGET fib-report APPEND PROPERTY
+    LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/discard-unwind-tables.ld)
+endif()
+
+# windres hands the path of the .rc file to its preprocessor through a
+# shell, which takes quotes, dollars and backquotes for its own (and
+# --use-temp-file breaks on spaces instead): it is given a name relative to
+# the build tree, where it runs.
+configure_file(${PROJECT_SOURCE_DIR}/src/version.rc.in version.rc @ONLY)
+add_custom_command(OUTPUT version-rc.o
+  COMMAND ${CMAKE_RC_COMPILER} -O coff version.rc version-rc.o
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/version.rc
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  COMMENT "Compiling the version resource"
+  VERBATIM)
+target_sources(fib-report PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version-rc.o)

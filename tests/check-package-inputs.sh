@@ -1,0 +1,162 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+#
+# Packages the build again under each of a table of inputs, good and bad,
+# each time into a folder that holds the package and record of an earlier
+# run (package.make's). A refused input, or a failure at any stage of
+# packaging, leaves nothing under the release's names, and says why,
+# quoting what it refuses as it was given; an accepted one gives the dates
+# it names. Then the archivers' own settings in the environment: each would
+# change the package if the archivers saw it, and none reaches them.
+#
+# usage: check-package-inputs.sh CMAKE COMPILER PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
+#
+# EARLIEST and LATEST are the dates the package's format can hold, in
+# seconds since 1970; CPACK runs CPack on the build's configuration, and
+# packages a tree with changes since the commit unless a row says not to.
+
+usage="CMAKE COMPILER PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -ge 7 ] || usage
+cmake=$1 compiler=$2 earlier=$3 earliest=$4 latest=$5 release_date=$6
+shift 6
+
+package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
+[ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
+record=${package%.zip}
+record=${record%.tar.gz}.buildinfo
+epoch=$(sed -n 's/^ SOURCE_DATE_EPOCH="\(.*\)"$/\1/p' "$earlier/$record")
+release_epoch=$(date -u -d "$release_date" +%s) || exit 2
+
+# package OUT ENV... -- COMMAND...: runs COMMAND, which packages, into the
+# folder OUT, with the environment changed by ENV: NAME=VALUE, the VALUE
+# read as printf's %b reads it, or -NAME to unset NAME. Logs to OUT.log.
+package() {
+	out=$1
+	shift
+	(
+		while [ "$1" != -- ]; do
+			case $1 in
+			-*) unset "${1#-}" ;;
+			*) export "${1%%=*}=$(printf '%b' "${1#*=}")" ;;
+			esac
+			shift
+		done
+		shift
+		exec "$@" -B "$out"
+	) >"$out.log" 2>&1
+}
+
+# Trees to package: none with no .git, one that git cannot read, and a
+# commit with a file changed since.
+mkdir "$tmp/no-git" "$tmp/unreadable-git" "$tmp/modified" || exit 2
+echo "gitdir: $tmp/nowhere" >"$tmp/unreadable-git/.git"
+(
+	cd "$tmp/modified" && git init -q && echo one >file && git add file &&
+		GIT_COMMITTER_DATE=@1600000000 git -c user.name=t -c user.email=t@t commit -q -m one &&
+		echo two >file
+) || exit 2
+printf '#!/bin/sh\nexit 1\n' >"$tmp/false" && chmod +x "$tmp/false" || exit 2
+# Copies of the compiler and of CMake, which no package owns.
+cp "$(readlink -f "$compiler")" "$tmp/compiler-copy" && cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" || exit 2
+mkdir "$tmp/read-only" && chmod 555 "$tmp/read-only" || exit 2
+# root writes anywhere: it gives that right up for the read-only row.
+as_user=
+[ "$(id -u)" -eq 0 ] && as_user="setpriv --bounding-set=-dac_override,-dac_read_search"
+
+n=0
+while IFS='|' read -r row environment cpack_args want; do
+	n=$((n + 1))
+	out=$tmp/row$n
+	wrapper=
+	case $row in
+	*read-only*) mkdir "$out" && wrapper=$as_user ;;
+	*) cp -R "$earlier" "$out" ;;
+	esac || exit 2
+	# shellcheck disable=SC2086 # the row's environment and arguments are words
+	package "$out" $environment -- $wrapper "$@" $cpack_args
+	status=$?
+	left=$(cd "$out" && ls -d -- "$package" "$record" 2>/dev/null)
+	# CMake wraps its messages: read the log as one line.
+	log=$(tr -s ' \n' '  ' <"$out.log")
+	case $want in
+	refused:*)
+		message=${want#refused:}
+		[ "$status" -ne 0 ] || fail "$row: cpack exited 0"
+		[ -z "$left" ] || fail "$row: left $left"
+		case $log in
+		*"$message"*) ;;
+		*) fail "$row: no message with '$message': $log" ;;
+		esac
+		;;
+	dated:*)
+		date=${want#dated:}
+		line=
+		case $date in *+*) line=${date#*+} date=${date%%+*} ;; esac
+		if [ "$status" -ne 0 ] || ! grep -qx " SOURCE_DATE_EPOCH=\"$date\"" "$out/$record"; then
+			fail "$row: cpack exited $status, and left no record of @$date: $log"
+		elif [ -n "$line" ] && ! grep -qxF "$line" "$out/$record"; then
+			fail "$row: the record has no line \"$line\""
+		elif ! unpack "$out/$package" "$tmp/row-unpacked"; then
+			fail "$row: cannot unpack $package"
+		else
+			wrong=$(undated "$tmp/row-unpacked" "$date")
+			[ -z "$wrong" ] || fail "$row: not dated @$date: $wrong"
+		fi
+		;;
+	esac
+done <<ROWS
+empty SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=||refused:gives the date "": a
+not a number|SOURCE_DATE_EPOCH=abc||refused:gives the date "abc": a
+negative|SOURCE_DATE_EPOCH=-1||refused:gives the date "-1": a
+leading zero|SOURCE_DATE_EPOCH=0$epoch||refused:gives the date "0$epoch": a
+exponent|SOURCE_DATE_EPOCH=17e8||refused:from $earliest
+before the format|SOURCE_DATE_EPOCH=$((earliest - 1))||refused:from $earliest
+after the format|SOURCE_DATE_EPOCH=$((latest + 1))||refused:to $latest
+far too large|SOURCE_DATE_EPOCH=99999999999999999999||refused:to $latest
+a list separator|SOURCE_DATE_EPOCH=$epoch;1||refused:gives the date "$epoch;1": a
+a backslash and a dollar|SOURCE_DATE_EPOCH=1\\\\2\$HOME||refused:gives the date "1\\\\2\$HOME": a
+a newline and a quote|SOURCE_DATE_EPOCH=1\\n2"||refused:gives the date "1\\n2\\"": a
+earliest the format holds|SOURCE_DATE_EPOCH=$earliest||dated:$earliest
+latest the format holds|SOURCE_DATE_EPOCH=$latest||dated:$latest
+odd second|SOURCE_DATE_EPOCH=$((epoch + 1))||dated:$((epoch + 1))
+no .git, no SOURCE_DATE_EPOCH|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/no-git|dated:$release_epoch
+.git that git cannot read|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git|refused:Make the repository readable to git, or set SOURCE_DATE_EPOCH
+.git of another user|-SOURCE_DATE_EPOCH GIT_TEST_ASSUME_DIFFERENT_OWNER=1|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified|refused:git config --global --add safe.directory
+.git with no git program|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git -D CPACK_FIB_REPORT_GIT=$tmp/no-git/git|refused:git is not installed (apt-get install git)
+unreadable .git and SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git|dated:$epoch
+changed since the commit|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified -D CPACK_FIB_REPORT_ALLOW_MODIFIED=OFF|refused:The tracked files differ from the commit
+changed, and packaged anyway|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified|dated:1600000000+Git-Tree-Modified: yes
+a compiler that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_COMPILER=$tmp/compiler-copy|refused:No Debian package owns $tmp/compiler-copy
+a CMake that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_CMAKE=$tmp/cmake-copy|refused:No Debian package owns $tmp/cmake-copy
+a missing archiver|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/none -D CPACK_FIB_REPORT_gzip=$tmp/none|refused:not found: packaging runs it (apt-get install
+an archiver that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/false -D CPACK_FIB_REPORT_gzip=$tmp/false|refused:failed (
+a read-only output folder|SOURCE_DATE_EPOCH=$epoch|-D CPACK_OUTPUT_FILE_PREFIX=$tmp/read-only|refused:Cannot write into the output folder $tmp/read-only
+ROWS
+[ -z "$(ls -A "$tmp/read-only")" ] || fail "a read-only output folder: it holds $(ls -A "$tmp/read-only")"
+
+# The archivers' own settings. Through an env that passes the environment
+# on, each changes the package, so that the row can fail; through the real
+# one, none does.
+# shellcheck disable=SC2016 # the script's own "$1" and "$@"
+printf '#!/bin/sh\n[ "$1" = -i ] && shift\nexec env "$@"\n' >"$tmp/env-passing" &&
+	chmod +x "$tmp/env-passing" || exit 2
+case $package in
+*.zip) settings="ZIPOPT=-0 ZIP=-0" ;;
+*) settings="GZIP=--rsyncable TAR_OPTIONS=--transform=s,^,moved/," ;;
+esac
+for setting in $settings; do
+	n=$((n + 1))
+	package "$tmp/row$n" "SOURCE_DATE_EPOCH=$epoch" "$setting" -- "$@" ||
+		fail "$setting: cpack failed: $(cat "$tmp/row$n.log")"
+	cmp -s "$earlier/$package" "$tmp/row$n/$package" || fail "$setting changes $package"
+	n=$((n + 1))
+	package "$tmp/row$n" "SOURCE_DATE_EPOCH=$epoch" "$setting" -- "$@" -D CPACK_FIB_REPORT_env="$tmp/env-passing" ||
+		fail "$setting, passed on: cpack failed: $(cat "$tmp/row$n.log")"
+	! cmp -s "$earlier/$package" "$tmp/row$n/$package" ||
+		fail "$setting would not change $package even if the archivers saw it: the row cannot fail"
+done
+
+[ "$failed" -eq 0 ] && echo "$n packaging runs as expected"
+exit $failed

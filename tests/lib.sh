@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: MIT
+# shellcheck shell=sh
+#
+# Sourced by the test scripts, after they set "usage": what every one of
+# them needs. A script calls "usage" when its arguments are wrong (status
+# 2), "skip" when a tool or device that it needs is missing (status 77,
+# which CTest shows as skipped, never as passed), and "fail" for each thing
+# that is wrong; it ends with "exit $failed". $tmp is a folder of its own,
+# removed at exit, and $here the folder of the tests.
+
+# shellcheck disable=SC2034,SC2154 # the scripts set usage, cmake and package, and use failed and here
+set -u
+usage() {
+	echo "usage: ${0##*/} $usage" >&2
+	exit 2
+}
+skip() {
+	echo "skipped: $*"
+	exit 77
+}
+# need TOOL [PACKAGE]: skips unless TOOL is on the PATH.
+need() {
+	command -v "$1" >/dev/null 2>&1 || skip "$1 not found (apt-get install ${2:-$1})"
+}
+failed=0
+fail() {
+	echo "FAIL: $*"
+	failed=1
+}
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d) || exit 2
+trap 'rm -rf "$tmp"' EXIT
+
+# unpack PACKAGE DIR: unpacks PACKAGE into the new folder DIR as a user
+# would, with $cmake; a ZIP's times name no time zone, and the package's
+# are UTC.
+unpack() {
+	rm -rf "$2" && mkdir "$2" && (cd "$2" && TZ=UTC0 "$cmake" -E tar xf "$1")
+}
+# undated DIR EPOCH: the files in DIR that a package made with
+# SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself, or in a ZIP
+# ($package ends in .zip), whose times have a two-second grain, the even
+# second at or just before it.
+undated() {
+	want=$2
+	case $package in *.zip) want=$(($2 - $2 % 2)) ;; esac
+	(cd "$1" && find . -type f \( ! -newermt "@$((want - 1))" -o -newermt "@$want" \))
+}
