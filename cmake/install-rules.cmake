@@ -5,6 +5,26 @@
 # prefix, the program first: the tests check the install and the packages
 # against it.
 
+# The notices that the licences of the code linked into the program ask a
+# binary to carry, found from the link map after each link (see the
+# script). The ZIP ships them; on Linux nothing linked in asks for one, and
+# the script stops the build if that changes.
+set(FIB_REPORT_LICENCES ${PROJECT_SOURCE_DIR}/cmake/third-party-licences.txt)
+set(FIB_REPORT_NOTICES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
+  add_custom_command(OUTPUT ${FIB_REPORT_NOTICES}
+    COMMAND ${CMAKE_COMMAND} -D MAP=fib-report.map -D BUILD_DIR=.
+            -D TABLE=${FIB_REPORT_LICENCES} -D PROGRAM=$<TARGET_FILE_NAME:fib-report>
+            -D OUTPUT=${FIB_REPORT_NOTICES} -D NEWLINE=$<IF:$<BOOL:${WIN32}>,CRLF,LF>
+            -D SHIPPED=${WIN32}
+            -P ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
+    DEPENDS fib-report ${FIB_REPORT_LICENCES} ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    COMMENT "Writing the notices of the third-party code in fib-report"
+    VERBATIM)
+  add_custom_target(third-party-notices ALL DEPENDS ${FIB_REPORT_NOTICES})
+endif()
+
 if(WIN32)
   # One folder, as Windows users unpack it: the .exe with its README and
   # licence beside it, as text files that open with a double click, with
@@ -13,8 +33,8 @@ if(WIN32)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS fib-report RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
-    DESTINATION .)
-  set(FIB_REPORT_INSTALLED_FILES fib-report.exe README.txt LICENSE.txt)
+    ${FIB_REPORT_NOTICES} DESTINATION .)
+  set(FIB_REPORT_INSTALLED_FILES fib-report.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 else()
   # Installed files are rw-r--r-- or rwxr-xr-x, and so, through the script
   # run before and after them, are the directories the install adds,
@@ -23,7 +43,11 @@ else()
   install(CODE "set(fib_report_directories [[${directories}]])")
   install(SCRIPT cmake/install-directories.cmake)
   install(TARGETS fib-report)
-  install(FILES README.md NEWS LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README is installed with links only to what is installed beside it.
+  set(fib_report_docs NEWS LICENSE)
+  include(cmake/installed-readme.cmake)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${fib_report_docs}
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
   configure_file(doc/fib-report.1.in fib-report.1 @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fib-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(SCRIPT cmake/install-directories.cmake)
