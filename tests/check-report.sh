@@ -19,7 +19,8 @@
 # The handle-* conditions are Windows': COMMAND starts the program through
 # run-with-handles, which takes the case as its last argument. The
 # *close-no-errno conditions preload the library named by the environment
-# variable FCLOSE_NO_ERRNO.
+# variable FCLOSE_NO_ERRNO. stdout-hung-up-tty runs COMMAND through
+# run-on-hung-up-tty.pl, beside this script.
 
 # usage: check-report.sh --list linux|windows
 #   prints the conditions that run on that platform, one a line, each with
@@ -28,7 +29,9 @@
 # The conditions: each runs everywhere unless a platform follows its name;
 # labels may follow that. Wine hands the Windows program the same closed,
 # empty or redirected streams, and maps the write errors of a closed,
-# read-only or full stdout to the C runtime's EBADF and ENOSPC.
+# read-only or full stdout to the C runtime's EBADF and ENOSPC; that of a
+# terminal which has hung up to ERROR_NOT_READY, which the program reports
+# as EIO, as Linux does.
 #
 # Only Linux can set up for the program itself a close that fails (strace
 # injects the error: label traced), one that fails with no errno (a
@@ -53,6 +56,7 @@ stdout-pipe
 stdout-closed
 stdout-read-only
 stdout-full
+stdout-hung-up-tty
 stdout-close-error          linux traced
 close-no-errno              linux preloaded
 write-error-close-no-errno  linux preloaded
@@ -62,6 +66,8 @@ handle-none                 windows
 handle-broken-pipe          windows
 handle-read-only            windows
 handle-pipe                 windows
+handle-pipe-disconnected    windows
+handle-pipe-listening       windows
 '
 
 usage="CONDITION EXPECTED COMMAND [ARG...]"
@@ -90,6 +96,9 @@ stdout-full | write-error-close-no-errno)
 	[ -c /dev/full ] || skip "/dev/full is missing" ;;
 stdout-close-error)
 	need strace ;;
+stdout-hung-up-tty)
+	need perl perl-base
+	[ -c /dev/ptmx ] || skip "/dev/ptmx is missing" ;;
 esac
 
 out=$tmp/stdout
@@ -171,9 +180,21 @@ unknown=
 	stdout-broken-pipe-ignored)
 	               diagnostic="write error: Broken pipe"
 	               reader_gone env --ignore-signal=PIPE "$@" ;;
+	# The other end of the terminal has hung up before the program writes,
+	# as when the line of a terminal drops.
+	stdout-hung-up-tty)
+	               diagnostic="write error: Input/output error"
+	               perl "$here/run-on-hung-up-tty.pl" "$@" ;;
 	handle-none)   diagnostic="write error: Bad file descriptor"; "$@" none ;;
 	handle-broken-pipe)
 	               diagnostic="write error: Broken pipe"; "$@" broken-pipe ;;
+	handle-pipe-disconnected)
+	               diagnostic="write error: Broken pipe"; "$@" pipe-disconnected ;;
+	# ERROR_PIPE_LISTENING has no POSIX name: the line gives Windows' own
+	# text, here wine's English one.
+	handle-pipe-listening)
+	               diagnostic="write error: Pipe listening."
+	               LC_ALL=C "$@" pipe-listening ;;
 	handle-read-only)
 	               diagnostic="write error: Bad file descriptor"; "$@" read-only ;;
 	handle-pipe)   "$@" pipe ;;

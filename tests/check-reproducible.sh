@@ -1,105 +1,112 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 #
-# Builds one commit twice, as two people would on their own machines, and
-# checks that both get byte-identical packages and build records: the
-# Windows ZIP, the .exe inside it and the Linux TGZ, of every build type.
-# The two builds run one after the other, from clones in different
-# directories (the second with spaces, quotes, "=", "$", backquotes,
-# brackets and a non-ASCII letter in its path), with different time zones,
-# locales and umasks, the second with Git for Windows' core.autocrlf, and
-# with SOURCE_DATE_EPOCH unset. Each runs the
-# README's commands and the windows-x86 workflow, tests included, then
-# packages every other build type without its tests.
+# Checks that a commit builds to the same bytes for someone else: builds it
+# again in a fresh clone and compares every package, every .exe in them and
+# every build record with those of this checkout.
 #
-# usage: tests/check-reproducible.sh [COMMIT]    (default: HEAD)
+# usage: tests/check-reproducible.sh
 #
-# Needs git, unzip, the native toolchain, and the mingw-w64 cross compiler,
-# wine and zip that HACKING.md names. Takes a few minutes.
+# Run it at the top of a clean checkout, after the README's test command,
+# HACKING.md's cpack line (build/) and the windows-x86 workflow
+# (build-windows-x86/). This checkout's side: those packages, the source
+# package, and every build type of both platforms built from it into
+# folders outside it (so it may be read-only). The other side: a clone in a
+# path with spaces, quotes, "=", "$", backquotes, brackets and non-ASCII
+# letters, with another time zone, locale and umask, Git for Windows'
+# core.autocrlf, and SOURCE_DATE_EPOCH unset, that runs the same README
+# and HACKING.md commands and the workflow, tests included, then builds
+# every build type inside it. Needs git and unzip beside what the README
+# and HACKING.md install. Takes a few minutes.
 
-set -u
-top=$(cd "$(dirname "$0")/.." && pwd)
-commit=$(git -C "$top" rev-parse --verify "${1:-HEAD}^{commit}") || exit 2
+usage=""
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 0 ] || usage
+top=$(cd "$here/.." && pwd)
+commit=$(git -C "$top" rev-parse --verify HEAD) || exit 2
+[ -z "$(git -C "$top" status --porcelain --untracked-files=no)" ] ||
+	{ fail "$top differs from its commit $commit"; exit 1; }
 
-tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
-
+# The commands that the documents give: the README's test line after its
+# apt-get part, and HACKING.md's line that packages the README's build.
+readme=$(sed -n 's/^apt-get update && apt-get install [^&]* && \(cmake -S .*ctest .*\)$/\1/p' "$top/README.md")
+package=$(sed -n 's/^\(cpack --config build\/CPackConfig.cmake -B build\) .*/\1/p' "$top/HACKING.md")
+if [ -z "$readme" ] || [ -z "$package" ]; then
+	fail "no README test line or HACKING.md cpack line"
+	exit 2
+fi
 types="Debug Release RelWithDebInfo MinSizeRel"
 
-# build NAME DIRECTORY TZ LOCALE UMASK AUTOCRLF
-build() {
-	echo "build $1: $2, TZ=$3, LC_ALL=$4, umask $5, core.autocrlf=$6, $(date -u '+%H:%M:%S') UTC"
-	(
-		umask "$5"
-		unset SOURCE_DATE_EPOCH
-		export TZ="$3" LC_ALL="$4" LANG="$4"
-		mkdir -p "$(dirname "$2")" &&
-			git clone -q -c core.autocrlf="$6" "$top" "$2" && cd "$2" &&
-			git checkout -q "$commit" &&
-			cmake -S . -B build && cmake --build build &&
-			ctest --test-dir build --output-on-failure &&
-			cpack --config build/CPackConfig.cmake -B build &&
-			cmake --workflow --preset windows-x86 || exit 1
-		for type in $types; do
-			for platform in linux windows; do
-				dir=build-$platform-$type
-				toolchain=
-				[ "$platform" = windows ] && toolchain=--toolchain=cmake/mingw-w64-i686.cmake
-				# shellcheck disable=SC2086 # no toolchain is no word
-				cmake -S . -B "$dir" $toolchain -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF &&
-					cmake --build "$dir" &&
-					cpack --config "$dir/CPackConfig.cmake" -B "$dir" || exit 1
-			done
-		done
-	) >"$tmp/$1.log" 2>&1 || {
-		cat "$tmp/$1.log"
-		echo "FAIL: build $1 failed"
-		exit 1
-	}
-	# The packages and records of each build: the README's is Release, the
-	# windows-x86 preset's MinSizeRel.
-	dirs="build:readme build-windows-x86:preset"
+# builds SOURCE DIR: every build type of both platforms from SOURCE into
+# DIR/<platform>-<type>, without tests, each packaged there.
+builds() {
 	for type in $types; do
-		dirs="$dirs build-linux-$type:linux-$type build-windows-$type:windows-$type"
-	done
-	for pair in $dirs; do
-		dir=$2/${pair%%:*} copy=$tmp/$1/${pair#*:}
-		mkdir -p "$copy" && cp "$dir"/*.buildinfo "$copy/" || exit 1
-		for package in "$dir"/*.zip "$dir"/*.tar.gz; do
-			[ -f "$package" ] || continue
-			cp "$package" "$copy/" || exit 1
-			case $package in
-			*.zip) (cd "$copy" && unzip -q "$package") || exit 1 ;;
-			esac
+		for platform in linux windows; do
+			toolchain=
+			[ "$platform" = windows ] && toolchain=--toolchain=$1/cmake/mingw-w64-i686.cmake
+			# shellcheck disable=SC2086 # no toolchain is no word
+			cmake -S "$1" -B "$2/$platform-$type" $toolchain -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF &&
+				cmake --build "$2/$platform-$type" &&
+				cpack --config "$2/$platform-$type/CPackConfig.cmake" -B "$2/$platform-$type" || return 1
 		done
 	done
 }
 
-build one "$tmp/clone" UTC0 C 022 false
-sleep 2 # past the two-second grain of ZIP times
-build two "$tmp/some where/it's \$HOME \`date\` [1] =é/fib-report" CST-8 C.UTF-8 077 true
-
-failed=0
-files=$(cd "$tmp/one" && find . -type f | sort)
-[ "$(cd "$tmp/two" && find . -type f | sort)" = "$files" ] || {
-	echo "FAIL: the two builds made different sets of files"
-	failed=1
+# collect SIDE DIR...: copies the packages and records of each DIR into
+# $tmp/SIDE/<DIR's name>, the ZIPs unpacked beside them.
+collect() {
+	side=$1
+	shift
+	for dir; do
+		copy=$tmp/$side/${dir##*/}
+		mkdir -p "$copy" || return 1
+		for file in "$dir"/*.zip "$dir"/*.tar.gz "$dir"/*.buildinfo; do
+			[ -f "$file" ] || continue
+			cp "$file" "$copy/" || return 1
+			case $file in *.zip) (cd "$copy" && unzip -q "$file") || return 1 ;; esac
+		done
+	done
 }
+
+echo "this checkout: $top, $(date -u '+%H:%M:%S') UTC"
+(
+	unset SOURCE_DATE_EPOCH
+	builds "$top" "$tmp/one" &&
+		cpack --config "$top/build/CPackSourceConfig.cmake" -B "$tmp/one/source"
+) >"$tmp/one.log" 2>&1 || { cat "$tmp/one.log"; fail "building this checkout failed"; exit 1; }
+collect one "$top/build" "$top/build-windows-x86" "$tmp/one/source" "$tmp/one"/linux-* "$tmp/one"/windows-* || exit 2
+
+sleep 2 # past the two-second grain of ZIP times
+clone="$tmp/some where/it's \$HOME \`date\` [1] =é 斐波那契/fib-report"
+echo "a clone: $clone, $(date -u '+%H:%M:%S') UTC"
+(
+	umask 077
+	unset SOURCE_DATE_EPOCH
+	export TZ=CST-8 LC_ALL=C.UTF-8 LANG=C.UTF-8
+	mkdir -p "$(dirname "$clone")" &&
+		git clone -q -c core.autocrlf=true "$top" "$clone" && cd "$clone" &&
+		git checkout -q "$commit" &&
+		sh -c "$readme" && sh -c "$package" &&
+		cpack --config build/CPackSourceConfig.cmake -B source &&
+		cmake --workflow --preset windows-x86 &&
+		builds "$clone" "$clone"
+) >"$tmp/two.log" 2>&1 || { cat "$tmp/two.log"; fail "building the clone failed"; exit 1; }
+collect two "$clone/build" "$clone/build-windows-x86" "$clone/source" "$clone"/linux-* "$clone"/windows-* || exit 2
+
+files=$(cd "$tmp/one" && find . -type f | sort)
+[ "$(cd "$tmp/two" && find . -type f | sort)" = "$files" ] ||
+	fail "the two sides made different sets of files"
 for file in $files; do
 	file=${file#./}
 	if cmp -s "$tmp/one/$file" "$tmp/two/$file"; then
 		echo "same: $(cd "$tmp/one" && sha256sum "$file")"
 	else
-		echo "FAIL: $file differs between the two builds"
-		if command -v diffoscope >/dev/null 2>&1; then
-			diffoscope "$tmp/one/$file" "$tmp/two/$file"
-		fi
-		failed=1
+		fail "$file differs between the two sides"
+		! command -v diffoscope >/dev/null 2>&1 || diffoscope "$tmp/one/$file" "$tmp/two/$file"
 	fi
 done
 count=$(printf '%s\n' "$files" | grep -c '\.buildinfo$')
-[ "$count" -eq 10 ] || {
-	echo "FAIL: $count build records, expected 10, one for each build"
-	failed=1
-}
+[ "$count" -eq 10 ] || fail "$count build records, expected 10, one for each binary package"
+grep -q "^Git-Commit: $commit\$" "$tmp/one/build/"*.buildinfo || fail "build/ was not packaged from $commit"
 exit $failed

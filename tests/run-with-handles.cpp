@@ -12,6 +12,10 @@
 //   read-only    a file handle opened for reading only
 //   pipe         a pipe that this process reads to the end and copies,
 //                byte for byte, to its own standard output
+//   pipe-listening     the server end of a named pipe that no client has
+//                      opened yet
+//   pipe-disconnected  the client end of a named pipe whose server has
+//                      disconnected it
 //
 // The program gets this process's standard input and standard error.
 // Status 125 means that the case could not be set up. The wide-character
@@ -80,6 +84,29 @@ int wmain(int argc, wchar_t **argv)
 		// The child must not hold the read end, or the pipe never ends.
 		if (!SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0))
 			return setup_failed("SetHandleInformation");
+	} else if (wcscmp(test_case, L"pipe-listening") == 0 ||
+	           wcscmp(test_case, L"pipe-disconnected") == 0) {
+		wchar_t name[64];
+		_snwprintf(name, sizeof name / sizeof name[0], L"\\\\.\\pipe\\run-with-handles-%lu",
+		           GetCurrentProcessId());
+		name[sizeof name / sizeof name[0] - 1] = L'\0';
+		bool listening = wcscmp(test_case, L"pipe-listening") == 0;
+		// Disconnected, the server end stays open, and not inherited, until
+		// this process ends: closing it would break the pipe instead.
+		HANDLE server = CreateNamedPipeW(name, listening ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND,
+		                                 PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
+		                                 listening ? &inherit : nullptr);
+		if (server == INVALID_HANDLE_VALUE)
+			return setup_failed("CreateNamedPipe");
+		if (listening) {
+			out = server;
+		} else {
+			out = CreateFileW(name, GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+			if (out == INVALID_HANDLE_VALUE)
+				return setup_failed("CreateFile");
+			if (!DisconnectNamedPipe(server))
+				return setup_failed("DisconnectNamedPipe");
+		}
 	} else {
 		fprintf(stderr, "run-with-handles: unknown case: %ls\n", test_case);
 		return 125;
