@@ -8,16 +8,16 @@
 # usage: tests/check-reproducible.sh
 #
 # Run it at the top of a clean checkout, after the README's test command,
-# HACKING.md's cpack line (build/) and the windows-x86 workflow
-# (build-windows-x86/). This checkout's side: those packages, the source
-# package, and every build type of both platforms built from it into
+# HACKING.md's package and source package lines (into build/) and the
+# windows-x86 workflow (build-windows-x86/). This checkout's side: those
+# packages, and every build type of both platforms built from it into
 # folders outside it (so it may be read-only). The other side: a clone in a
 # path with spaces, quotes, "=", "$", backquotes, brackets and non-ASCII
-# letters, with another time zone, locale and umask, Git for Windows'
-# core.autocrlf, and SOURCE_DATE_EPOCH unset, that runs the same README
-# and HACKING.md commands and the workflow, tests included, then builds
-# every build type inside it. Needs git and unzip beside what the README
-# and HACKING.md install. Takes a few minutes.
+# and CJK letters, with another time zone, locale and umask, Git for
+# Windows' core.autocrlf, and SOURCE_DATE_EPOCH unset, that runs the same
+# README and HACKING.md commands and the workflow, tests included, then
+# builds every build type inside it. Needs git and unzip beside what the
+# README and HACKING.md install. Takes a few minutes.
 
 usage=""
 # shellcheck source=lib.sh
@@ -31,9 +31,10 @@ commit=$(git -C "$top" rev-parse --verify HEAD) || exit 2
 # The commands that the documents give: the README's test line after its
 # apt-get part, and HACKING.md's line that packages the README's build.
 readme=$(sed -n 's/^apt-get update && apt-get install [^&]* && \(cmake -S .*ctest .*\)$/\1/p' "$top/README.md")
-package=$(sed -n 's/^\(cpack --config build\/CPackConfig.cmake -B build\) .*/\1/p' "$top/HACKING.md")
-if [ -z "$readme" ] || [ -z "$package" ]; then
-	fail "no README test line or HACKING.md cpack line"
+package=$(grep -x 'cpack --config build/CPackConfig.cmake -B build' "$top/HACKING.md")
+source_package=$(grep -x 'cpack --config build/CPackSourceConfig.cmake -B build' "$top/HACKING.md")
+if [ -z "$readme" ] || [ -z "$package" ] || [ -z "$source_package" ]; then
+	fail "no README test line, or no HACKING.md package or source package line"
 	exit 2
 fi
 types="Debug Release RelWithDebInfo MinSizeRel"
@@ -70,12 +71,9 @@ collect() {
 }
 
 echo "this checkout: $top, $(date -u '+%H:%M:%S') UTC"
-(
-	unset SOURCE_DATE_EPOCH
-	builds "$top" "$tmp/one" &&
-		cpack --config "$top/build/CPackSourceConfig.cmake" -B "$tmp/one/source"
-) >"$tmp/one.log" 2>&1 || { cat "$tmp/one.log"; fail "building this checkout failed"; exit 1; }
-collect one "$top/build" "$top/build-windows-x86" "$tmp/one/source" "$tmp/one"/linux-* "$tmp/one"/windows-* || exit 2
+(unset SOURCE_DATE_EPOCH; builds "$top" "$tmp/one") >"$tmp/one.log" 2>&1 ||
+	{ cat "$tmp/one.log"; fail "building this checkout failed"; exit 1; }
+collect one "$top/build" "$top/build-windows-x86" "$tmp/one"/linux-* "$tmp/one"/windows-* || exit 2
 
 sleep 2 # past the two-second grain of ZIP times
 clone="$tmp/some where/it's \$HOME \`date\` [1] =é 斐波那契/fib-report"
@@ -87,12 +85,11 @@ echo "a clone: $clone, $(date -u '+%H:%M:%S') UTC"
 	mkdir -p "$(dirname "$clone")" &&
 		git clone -q -c core.autocrlf=true "$top" "$clone" && cd "$clone" &&
 		git checkout -q "$commit" &&
-		sh -c "$readme" && sh -c "$package" &&
-		cpack --config build/CPackSourceConfig.cmake -B source &&
+		sh -c "$readme" && sh -c "$package" && sh -c "$source_package" &&
 		cmake --workflow --preset windows-x86 &&
 		builds "$clone" "$clone"
 ) >"$tmp/two.log" 2>&1 || { cat "$tmp/two.log"; fail "building the clone failed"; exit 1; }
-collect two "$clone/build" "$clone/build-windows-x86" "$clone/source" "$clone"/linux-* "$clone"/windows-* || exit 2
+collect two "$clone/build" "$clone/build-windows-x86" "$clone"/linux-* "$clone"/windows-* || exit 2
 
 files=$(cd "$tmp/one" && find . -type f | sort)
 [ "$(cd "$tmp/two" && find . -type f | sort)" = "$files" ] ||
