@@ -7,13 +7,13 @@
 # the licence table. Fails when a package is not in the table, or asks for
 # its notice and a notices file lacks its Debian copyright file.
 #
-# usage: check-notices.sh MAP BUILD_DIR TABLE [NOTICES...]
+# usage: check-notices.sh MAP BUILD_DIR TABLE [NOTICES... | --package CMAKE PACKAGE_DIR]
 #
 # MAP is GNU ld's link map, its names relative to BUILD_DIR, where the
 # linker ran and the project's own files are. No NOTICES means that the
 # package ships none, so no package may ask for one.
 
-usage="MAP BUILD_DIR TABLE [NOTICES...]"
+usage="MAP BUILD_DIR TABLE [NOTICES... | --package CMAKE PACKAGE_DIR]"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 3 ] || usage
@@ -24,6 +24,16 @@ shift 3
 	echo "FAIL: no link map $map"
 	exit 1
 }
+# --package: the notices files are those in the one package in PACKAGE_DIR,
+# unpacked as a user would.
+if [ "${1:-}" = --package ] && [ $# -eq 3 ]; then
+	cmake=$2
+	package=$(cd "$3" && ls -- *.zip *.tar.gz 2>/dev/null)
+	unpack "$3/$package" "$tmp/unpacked" || exit 2
+	# shellcheck disable=SC2046 # no path in the package has a space
+	set -- $(find "$tmp/unpacked" -name THIRD-PARTY-NOTICES.txt)
+	echo "$package holds ${*:-no notices}"
+fi
 
 
 # What the map names: the archive members it included, by their archive;

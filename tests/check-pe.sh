@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: MIT
 #
 # Checks the PE header and import table of the Windows executable: what
-# makes it load and run on every 32-bit and 64-bit Windows from XP SP3 on,
-# and what keeps two builds of one commit byte-identical.
+# makes it load and run on every Windows that its README names, and what
+# keeps two builds of one commit byte-identical.
 #
 # usage: check-pe.sh OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]
 #
 # IMPORTS lists, one "DLL function" a line, the functions that the
-# executable may import: each is exported by Windows XP's kernel32.dll or
-# msvcrt.dll. MAX_BYTES, if given, bounds the size of the file.
+# executable may import (its header says why each may). MAX_BYTES, if
+# given, bounds the size of the file.
 
 usage="OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]"
 # shellcheck source=lib.sh
@@ -73,5 +73,5 @@ if [ -n "$max_bytes" ]; then
 	[ "$bytes" -le "$max_bytes" ] || fail "$bytes bytes, above $max_bytes"
 fi
 
-[ "$failed" -eq 0 ] && echo "PE32 i386 console program, XP-loadable, imports as listed"
+[ "$failed" -eq 0 ] && echo "PE32 i386 console program for Windows 5.1 and later, imports as listed, $(wc -c <"$executable") bytes"
 exit $failed
