@@ -92,17 +92,23 @@ printf '%s\n' "$depends" | while read -r name _ installed_version; do
 done || failed=1
 
 # Among them, the owners of what the tools say they use: the CMake of the
-# build, the compiler and its collect2, and the first and last object files
-# and archives that the link map names.
+# build, the compiler, the linker it runs, GCC's cc1plus where it has one,
+# and the first and last object files and archives that the link map names.
 owner() {
 	dpkg-query --search "$(readlink -f "$1")" 2>/dev/null | sed -n '1s/:[^ ,]*//g; 1s/ .*//p'
 }
-collect2=$("$compiler" -print-prog-name=collect2)
+programs=
+for name in ld cc1plus; do
+	program=$("$compiler" -print-prog-name=$name)
+	case $program in /*) ;; *) program=$(command -v "$program") ;; esac
+	[ -f "$program" ] && programs="$programs $program"
+done
 map=$build/fib-report.map
 inputs=$(grep -oE '(^|[ (])/[^ ()]*\.[oa]\b' "$map" | sed 's/^[ (]//')
 first=$(printf '%s\n' "$inputs" | head -n 1)
 last=$(printf '%s\n' "$inputs" | tail -n 1)
-for file in "$cmake" "$compiler" "$collect2" "$first" "$last"; do
+# shellcheck disable=SC2086 # the programs have no spaces
+for file in "$cmake" "$compiler" $programs "$first" "$last"; do
 	name=$(owner "$file")
 	printf '%s\n' "$names" | grep -qxF "${name:-none}" ||
 		fail "$r: does not name ${name:-the package} of $file"

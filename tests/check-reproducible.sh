@@ -71,9 +71,9 @@ collect() {
 }
 
 echo "this checkout: $top, $(date -u '+%H:%M:%S') UTC"
-(unset SOURCE_DATE_EPOCH; builds "$top" "$tmp/one") >"$tmp/one.log" 2>&1 ||
+(unset SOURCE_DATE_EPOCH; builds "$top" "$tmp/builds") >"$tmp/one.log" 2>&1 ||
 	{ cat "$tmp/one.log"; fail "building this checkout failed"; exit 1; }
-collect one "$top/build" "$top/build-windows-x86" "$tmp/one"/linux-* "$tmp/one"/windows-* || exit 2
+collect one "$top/build" "$top/build-windows-x86" "$tmp/builds"/linux-* "$tmp/builds"/windows-* || exit 2
 
 sleep 2 # past the two-second grain of ZIP times
 clone="$tmp/some where/it's \$HOME \`date\` [1] =é 斐波那契/fib-report"
