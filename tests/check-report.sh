@@ -38,6 +38,8 @@
 # preloaded fclose: label preloaded), alone or after a failed write, and a
 # pipe whose reader has gone, which SIGPIPE ends unless it is ignored:
 # under wine, strace and the preload would reach wine, not the program.
+# The sanitizer preset leaves both labels out: LeakSanitizer cannot run
+# under ptrace, and AddressSanitizer must be the first library loaded.
 #
 # The failures a Windows parent process causes through the handles it
 # passes to CreateProcess are set up by run-with-handles, built with the
