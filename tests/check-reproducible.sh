@@ -42,14 +42,14 @@ types="Debug Release RelWithDebInfo MinSizeRel"
 # builds SOURCE DIR: every build type of both platforms from SOURCE into
 # DIR/<platform>-<type>, without tests, each packaged there.
 builds() {
+	source=$1 into=$2
 	for type in $types; do
 		for platform in linux windows; do
-			toolchain=
-			[ "$platform" = windows ] && toolchain=--toolchain=$1/cmake/mingw-w64-i686.cmake
-			# shellcheck disable=SC2086 # no toolchain is no word
-			cmake -S "$1" -B "$2/$platform-$type" $toolchain -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF &&
-				cmake --build "$2/$platform-$type" &&
-				cpack --config "$2/$platform-$type/CPackConfig.cmake" -B "$2/$platform-$type" || return 1
+			set -- -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF
+			[ "$platform" = linux ] || set -- "$@" --toolchain "$source/cmake/mingw-w64-i686.cmake"
+			cmake -S "$source" -B "$into/$platform-$type" "$@" &&
+				cmake --build "$into/$platform-$type" &&
+				cpack --config "$into/$platform-$type/CPackConfig.cmake" -B "$into/$platform-$type" || return 1
 		done
 	done
 }
