@@ -100,7 +100,10 @@ for file in $files; do
 		echo "same: $(cd "$tmp/one" && sha256sum "$file")"
 	else
 		fail "$file differs between the two sides"
-		! command -v diffoscope >/dev/null 2>&1 || diffoscope "$tmp/one/$file" "$tmp/two/$file"
+		case $file in
+		*.buildinfo) diff -u "$tmp/one/$file" "$tmp/two/$file" ;;
+		*) ! command -v diffoscope >/dev/null 2>&1 || diffoscope "$tmp/one/$file" "$tmp/two/$file" ;;
+		esac
 	fi
 done
 count=$(printf '%s\n' "$files" | grep -c '\.buildinfo$')
