@@ -118,8 +118,19 @@ foreach(line IN LISTS lines)
   endforeach()
 endforeach()
 
-# What the compile read, as its dependency files name it.
-file(GLOB_RECURSE depfiles "${binary_dir}/CMakeFiles/fib-report.dir/*.d")
+# What the compile read, as its dependency file names it. (Its name is
+# spelt out, not globbed: a glob takes brackets in the path for its own.)
+set(depfiles)
+foreach(object o obj)
+  set(depfile "${binary_dir}/CMakeFiles/fib-report.dir/src/main.cpp.${object}.d")
+  if(EXISTS "${depfile}")
+    list(APPEND depfiles "${depfile}")
+  endif()
+endforeach()
+if(NOT depfiles)
+  fib_report_refuse("No dependency file of src/main.cpp in ${binary_dir}/CMakeFiles: the build \
+record names the packages of the headers from it.")
+endif()
 foreach(depfile IN LISTS depfiles)
   file(READ "${depfile}" words)
   string(REGEX REPLACE "\\\\ " "\\\\040" words "${words}")

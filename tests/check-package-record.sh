@@ -114,6 +114,19 @@ for file in "$cmake" "$compiler" $programs "$first" "$last"; do
 		fail "$r: does not name ${name:-the package} of $file"
 done
 
+# And the owners of every system header that the compile read, as its
+# dependency file names them.
+for depfile in "$build"/CMakeFiles/fib-report.dir/src/main.cpp.o.d "$build"/CMakeFiles/fib-report.dir/src/main.cpp.obj.d; do
+	[ -f "$depfile" ] || continue
+	# shellcheck disable=SC2046 # system headers have no spaces
+	dpkg-query --search $(sed 's/[\]$//' "$depfile" | tr ' ' '\n' | grep '^/usr/') 2>/dev/null |
+		sed 's/: .*//; s/, /\n/g' | sed 's/:[^:]*$//' | sort -u >"$tmp/header-owners"
+	[ -s "$tmp/header-owners" ] || fail "no package owns a header in $depfile"
+	while read -r name; do
+		printf '%s\n' "$names" | grep -qxF "$name" || fail "$r: does not name $name, whose headers the compile read"
+	done <"$tmp/header-owners"
+done
+
 # No path, host or user of this build: no path of its trees anywhere, and
 # no host or user name as a whole word of the fields that no other check
 # above explains.
