@@ -170,10 +170,20 @@ the dates it can hold.")
 endif()
 
 if(is_source)
-  # CPack packs the commit as git exports it.
-  set(export "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/${CPACK_PACKAGE_FILE_NAME}-export")
+  # CPack packs the commit as git exports it, from a folder whose path it
+  # can glob: brackets, say, in the build tree's path would match nothing.
+  set(temporary "$ENV{TMPDIR}")
+  if(NOT IS_DIRECTORY "${temporary}")
+    set(temporary /tmp)
+  endif()
+  string(RANDOM LENGTH 12 random)
+  set(export "${temporary}/fib-report-source-${random}")
+  if(export MATCHES "[][*?]")
+    fib_report_refuse("The temporary folder ${temporary} has a character that globs: set TMPDIR.")
+  endif()
   file(REMOVE_RECURSE "${export}")
   file(MAKE_DIRECTORY "${export}")
+  set(CPACK_FIB_REPORT_EXPORT "${export}")
   execute_process(
     COMMAND ${clean} "${git}" -C "${source_dir}" archive --format=tar ${commit}
     COMMAND ${clean} "${CPACK_FIB_REPORT_tar}" -x -f - -C "${export}"
