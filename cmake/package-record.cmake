@@ -195,8 +195,9 @@ execute_process(COMMAND ${clean} "${CPACK_FIB_REPORT_dpkg-query}" --search -- ${
   OUTPUT_VARIABLE answer ERROR_QUIET)
 string(REPLACE "\n" ";" answer "${answer}")
 foreach(line IN LISTS answer)
-  if(NOT line MATCHES "^([^ :,][^:]*(:[^ ,:]+)?(, [^ :,][^:]*(:[^ ,:]+)?)*): (/.*)$")
-    continue() # a diversion, say
+  # (Lines of diversions, "diversion by PACKAGE from: PATH", name no owner.)
+  if(NOT line MATCHES "^([a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?(, [a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?)*): (/.*)$")
+    continue()
   endif()
   set(path "${CMAKE_MATCH_5}")
   string(REPLACE ", " ";" candidates "${CMAKE_MATCH_1}")

@@ -95,7 +95,8 @@ done || failed=1
 # build, the compiler, the linker it runs, GCC's cc1plus where it has one,
 # and the first and last object files and archives that the link map names.
 owner() {
-	dpkg-query --search "$(readlink -f "$1")" 2>/dev/null | sed -n '1s/:[^ ,]*//g; 1s/ .*//p'
+	dpkg-query --search "$(readlink -f "$1")" 2>/dev/null | grep -v '^diversion by ' |
+		sed -n '1s/:[^ ,]*//g; 1s/ .*//p'
 }
 programs=
 for name in ld cc1plus; do
@@ -120,7 +121,7 @@ for depfile in "$build"/CMakeFiles/fib-report.dir/src/main.cpp.o.d "$build"/CMak
 	[ -f "$depfile" ] || continue
 	# shellcheck disable=SC2046 # system headers have no spaces
 	dpkg-query --search $(sed 's/[\]$//' "$depfile" | tr ' ' '\n' | grep '^/usr/') 2>/dev/null |
-		sed 's/: .*//; s/, /\n/g' | sed 's/:[^:]*$//' | sort -u >"$tmp/header-owners"
+		grep -v '^diversion by ' | sed 's/: .*//; s/, /\n/g' | sed 's/:[^:]*$//' | sort -u >"$tmp/header-owners"
 	[ -s "$tmp/header-owners" ] || fail "no package owns a header in $depfile"
 	while read -r name; do
 		printf '%s\n' "$names" | grep -qxF "$name" || fail "$r: does not name $name, whose headers the compile read"
