@@ -5,10 +5,11 @@
 # Debian .buildinfo file (deb-buildinfo(5)). It names the source, version
 # and commit; the Debian release; the build type and flags; every Debian
 # package, with its exact version, that owns a file that did the work: the
-# CMake that configured the tree and the one that packages it, the
-# compiler, each program that it runs (as its -### output names them), each
-# file that the link read (as the link map names them) and each header
-# that the compile read (as its dependency file names them), and the
+# CMake that configured the tree and the one that packages it, the build
+# tool (make, say), the compiler, each program that the compiler runs (as
+# its -### output names them), each file that the link read (as the link
+# map names them) and each header that the compile read (as its
+# dependency file names them), and the
 # packaging tools; the date of the entries; and the checksums of the
 # package and of the executable inside it. It holds no host name, path,
 # user or clock, so that it is as reproducible as the package.

@@ -91,8 +91,9 @@ printf '%s\n' "$depends" | while read -r name _ installed_version; do
 	[ "$have" = "$want" ] || { echo "FAIL: $r: $name (= $want), but dpkg has \"$have\""; exit 1; }
 done || failed=1
 
-# Among them, the owners of what the tools say they use: the CMake of the
-# build, the compiler, the linker it runs, GCC's cc1plus where it has one,
+# Among them, the owners of what the tools say they use: the CMake and the
+# build tool of the build, the compiler, the linker it runs, GCC's cc1plus
+# where it has one,
 # and the first and last object files and archives that the link map names.
 owner() {
 	dpkg-query --search "$(readlink -f "$1")" 2>/dev/null | grep -v '^diversion by ' |
@@ -109,7 +110,7 @@ inputs=$(grep -oE '(^|[ (])/[^ ()]*\.[oa]\b' "$map" | sed 's/^[ (]//')
 first=$(printf '%s\n' "$inputs" | head -n 1)
 last=$(printf '%s\n' "$inputs" | tail -n 1)
 # shellcheck disable=SC2086 # the programs have no spaces
-for file in "$cmake" "$compiler" $programs "$first" "$last"; do
+for file in "$cmake" "$(cache CMAKE_MAKE_PROGRAM)" "$compiler" $programs "$first" "$last"; do
 	name=$(owner "$file")
 	printf '%s\n' "$names" | grep -qxF "${name:-none}" ||
 		fail "$r: does not name ${name:-the package} of $file"
