@@ -54,7 +54,7 @@ list(GET range 1 latest)
 # the bytes.
 set(tools env:coreutils sort:coreutils find:findutils touch:coreutils date:coreutils)
 if(is_source)
-  list(APPEND tools git:git tar:tar gzip:gzip)
+  list(APPEND tools tar:tar gzip:gzip) # and git, below
 else()
   list(APPEND tools dpkg:dpkg dpkg-query:dpkg)
   if(CPACK_GENERATOR STREQUAL "ZIP")

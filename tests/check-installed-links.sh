@@ -34,7 +34,6 @@ targets() {
 	} | grep -v '^$'
 }
 
-failed=0
 checked=0
 find "$stage" -type f | LC_ALL=C sort >"$tmp/files"
 while IFS= read -r file; do

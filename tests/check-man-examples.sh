@@ -39,7 +39,6 @@ header='斐波那契数列的前二十项分别为：'
 
 # The table: what each example must do, then its text exactly as the page
 # shows it. check_result NAME compares one run, in $run, with row NAME.
-failed=0
 fail() {
 	echo "FAIL ($shell): $example_text"
 	echo "  $*"
