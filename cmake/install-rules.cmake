@@ -5,26 +5,6 @@
 # prefix, the program first: the tests check the install and the packages
 # against it.
 
-# The notices that the licences of the code linked into the program ask a
-# binary to carry, found from the link map after each link (see the
-# script). The ZIP ships them; on Linux nothing linked in asks for one, and
-# the script stops the build if that changes.
-set(FIB_REPORT_LICENCES ${PROJECT_SOURCE_DIR}/cmake/third-party-licences.txt)
-set(FIB_REPORT_NOTICES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
-  add_custom_command(OUTPUT ${FIB_REPORT_NOTICES}
-    COMMAND ${CMAKE_COMMAND} -D MAP=fib-report.map -D BUILD_DIR=.
-            -D TABLE=${FIB_REPORT_LICENCES} -D PROGRAM=$<TARGET_FILE_NAME:fib-report>
-            -D OUTPUT=${FIB_REPORT_NOTICES} -D NEWLINE=$<IF:$<BOOL:${WIN32}>,CRLF,LF>
-            -D SHIPPED=${WIN32}
-            -P ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
-    DEPENDS fib-report ${FIB_REPORT_LICENCES} ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    COMMENT "Writing the notices of the third-party code in fib-report"
-    VERBATIM)
-  add_custom_target(third-party-notices ALL DEPENDS ${FIB_REPORT_NOTICES})
-endif()
-
 if(WIN32)
   # One folder, as Windows users unpack it: the .exe with its README and
   # licence beside it, as text files that open with a double click, with

@@ -193,6 +193,23 @@ if(is_source)
   set(CPACK_INSTALLED_DIRECTORIES "${export};/")
 endif()
 
+# The provenance of the build (provenance.cmake), unless given.
+if(NOT is_source AND NOT DEFINED CPACK_FIB_REPORT_PROVENANCE)
+  set(dir "${CPACK_FIB_REPORT_BINARY_DIR}")
+  if(CPACK_FIB_REPORT_MULTI_CONFIG)
+    set(config Release)
+    if(CPACK_BUILD_CONFIG)
+      set(config "${CPACK_BUILD_CONFIG}")
+    endif()
+    string(APPEND dir "/${config}")
+  endif()
+  set(CPACK_FIB_REPORT_PROVENANCE "${dir}/fib-report.provenance")
+endif()
+if(NOT is_source AND NOT EXISTS "${CPACK_FIB_REPORT_PROVENANCE}")
+  fib_report_refuse("No provenance ${CPACK_FIB_REPORT_PROVENANCE}: the build record names what \
+built the package from it. Build the program first.")
+endif()
+
 message(STATUS "Package entries dated @${epoch}, from ${origin}")
 set(CPACK_FIB_REPORT_EPOCH "${epoch}")
 set(CPACK_FIB_REPORT_COMMIT "${commit}")

@@ -9,17 +9,19 @@
 # it names. Then the archivers' own settings in the environment: each would
 # change the package if the archivers saw it, and none reaches them.
 #
-# usage: check-package-inputs.sh CMAKE COMPILER PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
+# usage: check-package-inputs.sh CMAKE SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
 #
+# SETTINGS are the build's settings of its provenance step, which the rows
+# of a compiler and a CMake that no package owns run again with a copy.
 # EARLIEST and LATEST are the dates the package's format can hold, in
 # seconds since 1970; CPACK runs CPack on the build's configuration, and
 # packages a tree with changes since the commit unless a row says not to.
 
-usage="CMAKE COMPILER PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
+usage="CMAKE SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 7 ] || usage
-cmake=$1 compiler=$2 earlier=$3 earliest=$4 latest=$5 release_date=$6
+cmake=$1 settings=$2 earlier=$3 earliest=$4 latest=$5 release_date=$6
 shift 6
 
 package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
@@ -58,8 +60,16 @@ echo "gitdir: $tmp/nowhere" >"$tmp/unreadable-git/.git"
 		echo two >file
 ) || exit 2
 printf '#!/bin/sh\nexit 1\n' >"$tmp/false" && chmod +x "$tmp/false" || exit 2
-# Copies of the compiler and of CMake, which no package owns.
-cp "$(readlink -f "$compiler")" "$tmp/compiler-copy" && cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" || exit 2
+# A compiler (one that runs the build's) and a CMake that no package owns,
+# in the provenance of the build.
+compiler=$(sed -n 's/^fib_report_setting(COMPILER \[==\[\(.*\)\]==\])$/\1/p' "$settings")
+printf '#!/bin/sh\nexec "%s" "$@"\n' "$compiler" >"$tmp/compiler-copy" && chmod +x "$tmp/compiler-copy" &&
+	cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" || exit 2
+for tool in compiler cmake; do
+	variable=$(echo "$tool" | tr '[:lower:]' '[:upper:]')
+	"$cmake" -D SETTINGS="$settings" -D "$variable=$tmp/$tool-copy" -D OUTPUT="$tmp/$tool-copy.provenance" \
+		-P "$here/../cmake/provenance.cmake" || exit 2
+done
 mkdir "$tmp/read-only" && chmod 555 "$tmp/read-only" || exit 2
 # root writes anywhere: it gives that right up for the read-only row.
 as_user=
@@ -128,8 +138,8 @@ no .git, no SOURCE_DATE_EPOCH|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=
 unreadable .git and SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git|dated:$epoch
 changed since the commit|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified -D CPACK_FIB_REPORT_ALLOW_MODIFIED=OFF|refused:The tracked files differ from the commit
 changed, and packaged anyway|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified|dated:1600000000+Git-Tree-Modified: yes
-a compiler that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_COMPILER=$tmp/compiler-copy|refused:No Debian package owns $tmp/compiler-copy
-a CMake that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_CMAKE=$tmp/cmake-copy|refused:No Debian package owns $tmp/cmake-copy
+a compiler that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PROVENANCE=$tmp/compiler-copy.provenance|refused:No Debian package owns $tmp/compiler-copy
+a CMake that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PROVENANCE=$tmp/cmake-copy.provenance|refused:No Debian package owns $tmp/cmake-copy
 a missing archiver|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/none -D CPACK_FIB_REPORT_gzip=$tmp/none|refused:not found: packaging runs it (apt-get install
 an archiver that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/false -D CPACK_FIB_REPORT_gzip=$tmp/false|refused:failed (
 a read-only output folder|SOURCE_DATE_EPOCH=$epoch|-D CPACK_OUTPUT_FILE_PREFIX=$tmp/read-only|refused:Cannot write into the output folder $tmp/read-only

@@ -4,17 +4,18 @@
 # Checks the build record beside the package that package.make made
 # against what it describes: the package and the program in it, the
 # commit and the state of the source tree, the build type and flags of the
-# build tree, the Debian release, and the installed Debian packages, among
-# them those of the CMake, the compiler, the linker and the libraries that
-# the tools name. Nothing in it names this build's path, host or user.
+# build tree, the Debian release, and the installed Debian packages: every
+# package of the build's provenance and of the archivers, and all that
+# they need, so that installing that list installs nothing else. Nothing
+# in it names this build's path, host or user.
 #
-# usage: check-package-record.sh CMAKE COMPILER PACKAGE_DIR EPOCH BUILD_DIR SOURCE_DIR CONFIG
+# usage: check-package-record.sh CMAKE PROVENANCE PACKAGE_DIR EPOCH BUILD_DIR SOURCE_DIR CONFIG
 
-usage="CMAKE COMPILER PACKAGE_DIR EPOCH BUILD_DIR SOURCE_DIR CONFIG"
+usage="CMAKE PROVENANCE PACKAGE_DIR EPOCH BUILD_DIR SOURCE_DIR CONFIG"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 7 ] || usage
-cmake=$1 compiler=$2 dir=$3 epoch=$4 build=$5 source=$6 config=$7
+cmake=$1 provenance=$2 dir=$3 epoch=$4 build=$5 source=$6 config=$7
 
 package=$(cd "$dir" && ls -- *.zip *.tar.gz 2>/dev/null)
 top=${package%.zip}
@@ -85,49 +86,34 @@ names=$(printf '%s\n' "$depends" | sed 's/ (= .*)$//')
 [ -z "$(printf '%s\n' "$names" | sort | uniq -d)" ] || fail "$r: a package is named twice: $names"
 printf '%s\n' "$depends" | while read -r name _ installed_version; do
 	want=${installed_version%)}
-	case $name in *:*) full=$name ;; *) full=$name:$arch ;; esac
-	have=$(dpkg-query --show --showformat='${binary:Package} ${Version}\n' "$name" 2>/dev/null |
-		awk -v name="$name" -v full="$full" '$1 == name || $1 == full { print $2 }')
+	have=$(version "$name")
 	[ "$have" = "$want" ] || { echo "FAIL: $r: $name (= $want), but dpkg has \"$have\""; exit 1; }
 done || failed=1
 
-# Among them, the owners of what the tools say they use: the CMake and the
-# build tool of the build, the compiler, the linker it runs, GCC's cc1plus
-# where it has one,
-# and the first and last object files and archives that the link map names.
-owner() {
-	dpkg-query --search "$(readlink -f "$1")" 2>/dev/null | grep -v '^diversion by ' |
-		sed -n '1s/:[^ ,]*//g; 1s/ .*//p'
-}
-programs=
-for name in ld cc1plus; do
-	program=$("$compiler" -print-prog-name=$name)
-	case $program in /*) ;; *) program=$(command -v "$program") ;; esac
-	[ -f "$program" ] && programs="$programs $program"
-done
-map=$build/fib-report.map
-inputs=$(grep -oE '(^|[ (])/[^ ()]*\.[oa]\b' "$map" | sed 's/^[ (]//')
-first=$(printf '%s\n' "$inputs" | head -n 1)
-last=$(printf '%s\n' "$inputs" | tail -n 1)
-# shellcheck disable=SC2086 # the programs have no spaces
-for file in "$cmake" "$(cache CMAKE_MAKE_PROGRAM)" "$compiler" $programs "$first" "$last"; do
-	name=$(owner "$file")
-	printf '%s\n' "$names" | grep -qxF "${name:-none}" ||
-		fail "$r: does not name ${name:-the package} of $file"
-done
+# Among them, every package of the provenance but the build tool's, and
+# the archivers'.
+archivers=zip
+case $package in *.tar.gz) archivers="tar gzip" ;; esac
+{
+	grep -v '^type \|^flag \|^build-tool ' "$provenance" | cut -d ' ' -f 2
+	for archiver in $archivers; do owners "$(command -v "$archiver")"; done
+} | sort -u | while read -r name; do
+	printf '%s\n' "$names" | grep -qxF -- "$name" || echo "FAIL: $r: does not name $name"
+done | grep . && failed=1
 
-# And the owners of every system header that the compile read, as its
-# dependency file names them.
-for depfile in "$build"/CMakeFiles/fib-report.dir/src/main.cpp.o.d "$build"/CMakeFiles/fib-report.dir/src/main.cpp.obj.d; do
-	[ -f "$depfile" ] || continue
-	# shellcheck disable=SC2046 # system headers have no spaces
-	dpkg-query --search $(sed 's/[\]$//' "$depfile" | tr ' ' '\n' | grep '^/usr/') 2>/dev/null |
-		grep -v '^diversion by ' | sed 's/: .*//; s/, /\n/g' | sed 's/:[^:]*$//' | sort -u >"$tmp/header-owners"
-	[ -s "$tmp/header-owners" ] || fail "no package owns a header in $depfile"
-	while read -r name; do
-		printf '%s\n' "$names" | grep -qxF "$name" || fail "$r: does not name $name, whose headers the compile read"
-	done <"$tmp/header-owners"
-done
+# And all that they need: every package that one of them depends on, or
+# one of its choices, or a package that provides it, is there.
+for name in $names; do
+	dpkg-query --show --showformat='${Provides}\n' "$name"
+done | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep . | sort -u >"$tmp/provided"
+printf '%s\n' "$names" | sed 's/:.*//' >>"$tmp/provided"
+for name in $names; do
+	dpkg-query --show --showformat='${Pre-Depends}, ${Depends}\n' "$name" | tr ',' '\n' | while read -r choices; do
+		[ -n "$choices" ] || continue
+		printf '%s\n' "$choices" | tr '|' '\n' | sed 's/^ *//; s/[ :].*//' | grep -qxFf "$tmp/provided" ||
+			echo "FAIL: $r: $name needs $choices, and none of it is there"
+	done
+done | grep . && failed=1
 
 # No path, host or user of this build: no path of its trees anywhere, and
 # no host or user name as a whole word of the fields that no other check

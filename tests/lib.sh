@@ -46,3 +46,21 @@ undated() {
 	case $package in *.zip) want=$(($2 - $2 % 2)) ;; esac
 	(cd "$1" && find . -type f \( ! -newermt "@$((want - 1))" -o -newermt "@$want" \))
 }
+# owners FILE: the Debian packages that own FILE, as dpkg has them: it is
+# asked for every file of that name, and the one that is not a link itself
+# and is FILE, whatever folders lead to it, is the one. Those of the
+# system's own architecture are named without it.
+owners() {
+	real=$(readlink -f -- "$1") || return 1
+	LC_ALL=C dpkg-query --search "*/${real##*/}" 2>/dev/null | grep -v '^diversion by ' |
+		while IFS= read -r found; do
+			path=${found#*: }
+			[ ! -L "$path" ] && [ "$(readlink -f -- "$path")" = "$real" ] && echo "${found%%: /*}"
+		done | sed 's/, /\n/g' | sed "s/:$(dpkg --print-architecture)\$//" | sort -u
+}
+# version PACKAGE: its installed version; of the system's own architecture,
+# where several are installed.
+version() {
+	dpkg-query --show --showformat='${binary:Package} ${Version}\n' "$1" 2>/dev/null |
+		awk -v name="$1" -v full="$1:$(dpkg --print-architecture)" '$1 == name || $1 == full { print $2 }'
+}
