@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Measures what a whole run of fib-report costs against copying the same
 # 286 bytes from a file with cat: wall time with hyperfine, and instructions

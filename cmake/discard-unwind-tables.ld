@@ -1,4 +1,5 @@
 /* SPDX-License-Identifier: MIT
+   SPDX-FileCopyrightText: the fib-report authors
 
    Added to the linker's own script (INSERT) for the Release and MinSizeRel
    Windows builds: drops the DWARF unwind tables that the C runtime's

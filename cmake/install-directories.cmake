@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Run by cmake --install before and after it installs the files: CMake
 # makes the directories it needs with the installer's umask applied to

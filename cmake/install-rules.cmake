@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # What cmake --install puts where, and so what each package holds.
 # FIB_REPORT_INSTALLED_FILES lists every installed file, relative to the

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes the README as it is installed, in the build tree: a user of the
 # package has the files installed beside it, not the source, so its links

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Cross build for 32-bit Windows on x86 with mingw-w64 (Debian's
 # g++-mingw-w64-i686-win32); the tests run the result under wine.

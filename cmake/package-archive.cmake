@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Run by CPack after it has made the archive (the first of
 # CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that

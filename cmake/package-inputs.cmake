@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Read by CPack before it writes anything, once for each package
 # (CPACK_PROJECT_CONFIG_FILE). First clears the release's names from the

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Run by CPack after package-archive.cmake (the second of
 # CPACK_POST_BUILD_SCRIPTS): writes the package's build record beside it, a

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # The packages: a ZIP on Windows, a TGZ on Linux, each with a build record
 # beside it, and the source package (package_source), a TGZ of the last

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Injected by the "sanitize" preset through CMAKE_PROJECT_INCLUDE: builds
 # every target with AddressSanitizer and UndefinedBehaviorSanitizer, and

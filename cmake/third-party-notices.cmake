@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Run with cmake -P after provenance.cmake: writes the notices that the
 # licences of the code linked into the program ask a binary to carry. The

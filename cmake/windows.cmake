@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # The Windows executable: msvcrt.dll's printf, everything else linked in so
 # that it needs no MinGW DLL beside it, and a version resource.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: the fib-report authors
 //
 // fib-report: prints the first twenty Fibonacci terms under a Chinese header.
 //

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Installs the build into a staging directory through DESTDIR, as a
 # packager would, under a umask that keeps everything private, and checks

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Runs every example of the man page's EXAMPLES section as a reader types
 # it, with the built fib-report first on the PATH, and checks that it does

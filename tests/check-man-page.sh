@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Renders the man page as man(1) does and fails on any warning from the
 # formatter: a bad macro, an unknown escape, a line that does not fit.

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that a package carries the notices that the licences of the code
 # in its program ask for: every package that the build's provenance names

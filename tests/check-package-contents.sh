@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Unpacks the package that package.make made, as a user would, and checks
 # that it holds exactly the installed files under one folder named as the

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Packages the build again under each of a table of inputs, good and bad,
 # each time into a folder that holds the package and record of an earlier

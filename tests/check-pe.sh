@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks the PE header and import table of the Windows executable: what
 # makes it load and run on every Windows that its README names, and what

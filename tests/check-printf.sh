@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks the guard in the source that keeps printf msvcrt.dll's: compiled
 # with flags that users commonly add, the program builds and its object

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Runs fib-report as a user would, under one condition, and checks what it
 # does against a hand-written expectation.

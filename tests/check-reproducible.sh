@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that a commit builds to the same bytes for someone else: builds it
 # again in a fresh clone and compares every package, every .exe in them and

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Reads the version resource back out of the linked Windows executable with
 # windres and compares it, statement by statement, with the one expected:

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that the report leaves the process in one write call when
 # standard output is a file or a pipe, where the C library buffers it whole.

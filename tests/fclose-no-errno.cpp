@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: the fib-report authors
 //
 // fclose-no-errno: a library that the tests preload into fib-report on
 // Linux. Its fclose closes standard output as the C library does, then

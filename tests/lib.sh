@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 # shellcheck shell=sh
 #
 # Sourced by the test scripts, after they set "usage": what every one of

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Makes the tests' wine prefix, once, before any test runs the program in
 # it, and checks that it is of the architecture asked for: win32, as on

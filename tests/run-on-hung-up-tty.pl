@@ -1,5 +1,6 @@
 #!/usr/bin/perl
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # run-on-hung-up-tty: runs a command with its standard output on a terminal
 # whose other end has hung up: the slave of a new pseudo-terminal whose

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: the fib-report authors
 //
 // run-with-handles: starts a Windows program the way a Windows parent
 // process does, through CreateProcess, with the standard output handle that
