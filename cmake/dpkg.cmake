@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # What dpkg knows of the files that built the program: included by
 # provenance.cmake, which records the build's files, and by

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # After each link, cmake/provenance.cmake records what built the program in
 # fib-report.provenance, beside it, and cmake/third-party-notices.cmake

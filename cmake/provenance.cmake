@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Run with cmake -P after each link: records what built the program, one
 # file a line, with the Debian package and version that owns it. The build

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that the generator changes nothing that the build gives: builds
 # SOURCE with Unix Makefiles for every build type, with Ninja for TYPE and

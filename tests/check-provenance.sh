@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks the build's provenance against dpkg's own database, at anchors
 # that the compiler itself names: its driver, cc1plus, the linker, the
