@@ -194,17 +194,13 @@ if(is_source)
   set(CPACK_INSTALLED_DIRECTORIES "${export};/")
 endif()
 
-# The provenance of the build (provenance.cmake), unless given.
-if(NOT is_source AND NOT DEFINED CPACK_FIB_REPORT_PROVENANCE)
-  set(dir "${CPACK_FIB_REPORT_BINARY_DIR}")
-  if(CPACK_FIB_REPORT_MULTI_CONFIG)
+# The provenance of the build type that CPack installs, unless given.
+if(NOT DEFINED CPACK_FIB_REPORT_PROVENANCE)
+  set(config "${CPACK_BUILD_CONFIG}")
+  if(NOT config)
     set(config Release)
-    if(CPACK_BUILD_CONFIG)
-      set(config "${CPACK_BUILD_CONFIG}")
-    endif()
-    string(APPEND dir "/${config}")
   endif()
-  set(CPACK_FIB_REPORT_PROVENANCE "${dir}/fib-report.provenance")
+  string(REPLACE "<CONFIG>" "${config}" CPACK_FIB_REPORT_PROVENANCE "${CPACK_FIB_REPORT_PROVENANCE_OF}")
 endif()
 if(NOT is_source AND NOT EXISTS "${CPACK_FIB_REPORT_PROVENANCE}")
   fib_report_refuse("No provenance ${CPACK_FIB_REPORT_PROVENANCE}: the build record names what \

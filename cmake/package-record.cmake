@@ -1,22 +1,15 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run by CPack after package-archive.cmake (the second of
-# CPACK_POST_BUILD_SCRIPTS): writes the package's build record beside it, a
-# Debian .buildinfo file (deb-buildinfo(5)). It names the source, version
-# and commit; the Debian release; the build type and flags; the date of the
-# entries; the checksums of the package and of the executable inside it;
-# and, as Installed-Build-Depends, every Debian package that owns a file of
-# the build's provenance (provenance.cmake) or of the packaging (the CMake
-# that runs CPack, the archivers), with every package that those need,
-# recursively, each at its installed version: what a rebuild installs to
-# give the same bytes. The build tool is left out: it runs the steps and
-# writes none of the bytes, so that every generator gives the same record.
-# It holds no host name, path, user or clock, so that it is as
-# reproducible as the package.
-#
-# A file outside the source and build trees that no Debian package owns is
-# refused: the record could not name it.
+# Run by CPack after package-archive.cmake: writes the package's build
+# record beside it, a Debian .buildinfo file (deb-buildinfo(5)), from the
+# build's provenance (provenance.cmake) and the packaging tools. Its
+# Installed-Build-Depends are the packages that own those files, and all
+# that they need, recursively, each at its installed version: what a
+# rebuild installs to give the same bytes. The build tool writes none of
+# them and is left out, so that every generator gives the same record. It
+# names no host, path, user or clock; a file that no Debian package owns is
+# refused, as the record could not name it.
 
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 
@@ -27,7 +20,6 @@ set(package "${CPACK_PACKAGE_FILES}")
 get_filename_component(package_name "${package}" NAME)
 get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 set(record "${CPACK_FIB_REPORT_RECORD}")
-set(clean "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C)
 
 # The build, as its provenance has it, and the packaging tools.
 file(STRINGS "${CPACK_FIB_REPORT_PROVENANCE}" provenance)
@@ -75,8 +67,7 @@ string(REGEX REPLACE "^PRETTY_NAME=\"?([^\"]*)\"?$" "\\1" release "${release}")
 if(release STREQUAL "")
   fib_report_refuse("/etc/os-release names no release.")
 endif()
-execute_process(COMMAND ${clean} "${CPACK_FIB_REPORT_dpkg}" --print-architecture
-  OUTPUT_VARIABLE build_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(build_arch "${fib_report_arch}")
 set(arch "${CPACK_FIB_REPORT_ARCHITECTURE}")
 if(arch STREQUAL "")
   set(arch "${build_arch}")

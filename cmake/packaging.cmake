@@ -3,13 +3,8 @@
 #
 # The packages: a ZIP on Windows, a TGZ on Linux, each with a build record
 # beside it, and the source package (package_source), a TGZ of the last
-# commit. The same commit gives the same bytes wherever and whenever it is
-# packaged. CPack runs three scripts of ours for each:
-#   package-inputs.cmake   before it writes anything: clears the release's
-#                          names, checks the inputs, finds the date and tools
-#   package-archive.cmake  once it has made the archive: writes it again,
-#                          reproducibly
-#   package-record.cmake   then: writes the build record
+# commit, each the same bytes wherever and whenever it is packaged, through
+# the three scripts below (their headers say how).
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -36,8 +31,7 @@ set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/package-record.cmake)
 set(CPACK_FIB_REPORT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_FIB_REPORT_RELEASE_DATE ${FIB_REPORT_RELEASE_DATE})
-# The provenance of the build type that CPack installs (cmake_install.cmake
-# installs Release from a multi-config tree, if not told otherwise).
-set(CPACK_FIB_REPORT_BINARY_DIR ${PROJECT_BINARY_DIR})
-set(CPACK_FIB_REPORT_MULTI_CONFIG ${multi_config})
+# The provenance of each build type (cmake_install.cmake installs Release
+# from a multi-config tree, if not told otherwise).
+string(REPLACE "$<CONFIG>" "<CONFIG>" CPACK_FIB_REPORT_PROVENANCE_OF "${FIB_REPORT_PROVENANCE}")
 include(CPack)

@@ -1,29 +1,22 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run with cmake -P after each link: records what built the program, one
-# file a line, with the Debian package and version that owns it. The build
-# record and the licence notices are written from this file, and from
-# nothing else. The files are, as each tool says:
-#   cmake       the CMake that configured the tree
-#   build-tool  the program that ran the build (make, ninja)
-#   tool        the compiler driver, each program that it runs (its -###
-#               output, its linker) and the build's other tools (windres)
-#   via         a link, owned by a package, on the way to any file below
-#   link        each file that the link read, as the link map names it
-#   linked      each object and archive member that the link put into the
-#               program: path(member)
-#   header      each header that the compile reads, as the compiler lists
-#               it (-M) for the build's own flags
-# Before them come the build type and the flags that reached the
-# compiler and the linker. Files in the source and build trees are the
-# project's own and are left out; a file that no package owns has "- -".
-#
-#   SETTINGS  the build tree's settings of this step; a variable given with
-#             -D before it wins over its setting
-#
-# The file holds no path of the build's trees and no time, and does not
-# depend on the generator but for the build tool's line.
+# Run with cmake -P after each link, with -D SETTINGS=<the build tree's
+# settings of this step>; a variable given with -D wins over its setting.
+# Writes what built the program, the build type and flags first, then one
+# file a line, "ROLE PACKAGE VERSION PATH", the package and version that
+# own it ("- -" if none does), as each tool says:
+#   cmake, build-tool  the CMake that configured the tree, and make or ninja
+#   tool    the compiler driver, each program in its -### output, its
+#           linker, and the build's other tools (windres)
+#   link    each file that the link read, as the link map names it
+#   linked  each object and archive member "path(member)" that the link put
+#           into the program
+#   header  each header that the compile reads (the compiler's -M)
+#   via     a link, owned by a package, on the way to one of those
+# The files of the source and build trees are left out. The file names no
+# path of those trees and no time; only the build tool's line depends on
+# the generator. The build record and the notices are written from it.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -46,20 +39,9 @@ foreach(name CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_${type} CMAKE_EXE_LINKER_FLAGS CMAK
 endforeach()
 file(REMOVE "${OUTPUT}")
 
-# fib_report_found(VARIABLE NAME): the program NAME, found on the PATH as
-# the compiler finds it, if it is not a path already.
-function(fib_report_found variable name)
-  if(NOT IS_ABSOLUTE "${name}")
-    string(MAKE_C_IDENTIFIER "fib_report_program_${name}" program)
-    find_program(${program} "${name}" NO_CACHE)
-    set(name "${${program}}")
-  endif()
-  set(${variable} "${name}" PARENT_SCOPE)
-endfunction()
-
 # The tools: the first word of each command that the compiler's -### shows
 # for a compile and a link, its linker plugin, and the linker that collect2
-# runs.
+# runs, found on the PATH as the compiler finds a bare name.
 execute_process(COMMAND "${COMPILER}" ${flags} "-###" -x c++ /dev/null -o /dev/null
   ERROR_VARIABLE commands OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -67,14 +49,16 @@ if(NOT status EQUAL 0)
 endif()
 execute_process(COMMAND "${COMPILER}" -print-prog-name=ld
   OUTPUT_VARIABLE linker OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(tools "${COMPILER}" ${TOOLS} "${linker}")
 string(REGEX MATCHALL "(\n \"?|-plugin \"?)[^\" \n]+" programs "${commands}")
 list(TRANSFORM programs REPLACE "^(\n \"?|-plugin \"?)" "")
-list(APPEND tools ${programs})
-set(found)
-foreach(tool IN LISTS tools)
-  fib_report_found(tool "${tool}")
-  list(APPEND found "${tool}")
+set(files_tool)
+foreach(tool IN LISTS COMPILER TOOLS linker programs)
+  if(NOT IS_ABSOLUTE "${tool}")
+    string(MAKE_C_IDENTIFIER "fib_report_${tool}" program)
+    find_program(${program} "${tool}" NO_CACHE)
+    set(tool "${${program}}")
+  endif()
+  list(APPEND files_tool "${tool}")
 endforeach()
 
 # The link map (GNU ld's -Map), its names relative to the build tree. It
@@ -114,47 +98,32 @@ string(REGEX REPLACE "[ \t\r\n\\\\]+" ";" headers "${headers}")
 list(FILTER headers INCLUDE REGEX "^/")
 list(TRANSFORM headers REPLACE "\\\\040" " ")
 
-# Each file once, by its real path, outside the trees of this build.
+# Each file once, by its real path, outside the trees of this build, with
+# the links on the way to it (/usr/bin/c++ -> g++ -> g++-12, say).
+set(files_cmake "${CMAKE}")
+set(files_build-tool "${BUILD_TOOL}")
+set(files_link ${read} ${members} ${owners})
+list(TRANSFORM files_link REPLACE "\\([^()]*\\)$" "")
+set(files_linked ${members} ${owners})
+set(files_header ${headers})
+set(files_via)
 set(lines ${flag_lines})
-set(links)
 foreach(role IN ITEMS cmake build-tool tool link linked header via)
-  set(files)
-  if(role STREQUAL "cmake")
-    set(files "${CMAKE}")
-  elseif(role STREQUAL "build-tool")
-    fib_report_found(files "${BUILD_TOOL}")
-  elseif(role STREQUAL "tool")
-    set(files ${found})
-  elseif(role STREQUAL "via")
-    set(files ${links})
-  elseif(role STREQUAL "link")
-    set(files ${read} ${members} ${owners})
-    list(TRANSFORM files REPLACE "\\([^()]*\\)$" "")
-  elseif(role STREQUAL "linked")
-    set(files ${members} ${owners})
-  else()
-    set(files ${headers})
-  endif()
   set(outside)
-  foreach(file IN LISTS files)
+  foreach(file IN LISTS files_${role})
     string(REGEX REPLACE "\\([^()]*\\)$" "" path "${file}")
     if(NOT IS_ABSOLUTE "${path}")
       set(path "${BUILD_DIR}/${path}")
     endif()
-    if(path STREQUAL "" OR NOT EXISTS "${path}" OR IS_DIRECTORY "${path}"
-        OR (role STREQUAL "via" AND NOT IS_SYMLINK "${path}"))
+    if(path STREQUAL "" OR NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
       continue()
     endif()
-    # Links on the way to the file (/usr/bin/c++ -> g++ -> g++-12, say).
     set(link "${path}")
     while(IS_SYMLINK "${link}" AND NOT role MATCHES "^(via|build-tool)$")
-      list(APPEND links "${link}")
+      list(APPEND files_via "${link}")
       file(READ_SYMLINK "${link}" target)
-      if(NOT IS_ABSOLUTE "${target}")
-        get_filename_component(folder "${link}" DIRECTORY)
-        set(target "${folder}/${target}")
-      endif()
-      set(link "${target}")
+      get_filename_component(folder "${link}" DIRECTORY)
+      get_filename_component(link "${target}" ABSOLUTE BASE_DIR "${folder}")
     endwhile()
     file(REAL_PATH "${path}" real)
     set(own FALSE)
@@ -173,9 +142,7 @@ foreach(role IN ITEMS cmake build-tool tool link linked header via)
   if(outside)
     list(REMOVE_DUPLICATES outside)
     fib_report_owners(owned ${role} ${outside})
-    if(role STREQUAL "via")
-      list(FILTER owned EXCLUDE REGEX "^via - ")
-    endif()
+    list(FILTER owned EXCLUDE REGEX "^via - ") # links that no package owns
     list(REMOVE_DUPLICATES owned)
     list(SORT owned)
     list(APPEND lines ${owned})

@@ -1,24 +1,15 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run with cmake -P after provenance.cmake: writes the notices that the
-# licences of the code linked into the program ask a binary to carry. The
-# provenance names each object and archive member that the link put in,
-# with its Debian package; each package is looked up in one table, and for
-# each that asks, the notice is its Debian copyright file, verbatim. A
-# package that brings code and is not in the table stops the build, so
-# that a new toolchain cannot ship code nobody has looked at.
-#
-#   PROVENANCE  the build's provenance file
-#   TABLE       cmake/third-party-licences.txt
-#   PROGRAM     the program's name, for the header
-#   OUTPUT      the notices file to write
-#   NEWLINE     CRLF or LF, the line ends of OUTPUT
-#   SHIPPED     false when OUTPUT does not go into the package: then a
-#               package that asks for a notice stops the build instead
-#
-# The output holds no path of the build tree and no time: the same
-# toolchain gives the same bytes.
+# Run with cmake -P after provenance.cmake: writes to OUTPUT, with NEWLINE
+# (CRLF or LF) line ends, the notices that the licences of the code linked
+# into PROGRAM ask a binary to carry. The PROVENANCE names each object and
+# archive member that the link put in, with its Debian package; the TABLE
+# (third-party-licences.txt) says which package asks, and its notice is its
+# Debian copyright file, verbatim. A package missing from the table stops
+# the build, so that a new toolchain cannot ship code nobody has looked at;
+# so does one that asks, when the package does not SHIP the notices. The
+# output holds no path and no time.
 
 cmake_minimum_required(VERSION 3.19)
 
@@ -28,12 +19,10 @@ file(REMOVE "${OUTPUT}")
 
 # The table: package, verdict ("notice" or "none"), reason.
 file(STRINGS "${TABLE}" rows REGEX "^[^#]")
-set(known)
 foreach(row IN LISTS rows)
   if(NOT row MATCHES "^([^ ]+) (notice|none) [^ ]")
     message(FATAL_ERROR "${TABLE}: not \"package notice|none reason\": ${row}")
   endif()
-  list(APPEND known "${CMAKE_MATCH_1}")
   set(verdict_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
 endforeach()
 
@@ -41,9 +30,8 @@ endforeach()
 file(STRINGS "${PROVENANCE}" linked REGEX "^linked ")
 set(packages)
 foreach(line IN LISTS linked)
-  if(NOT line MATCHES "^linked ([^ ]+) [^ ]+ (.+)$")
-    message(FATAL_ERROR "${PROVENANCE}: not \"linked PACKAGE VERSION PATH\": ${line}")
-  elseif(CMAKE_MATCH_1 STREQUAL "-")
+  string(REGEX MATCH "^linked ([^ ]+) [^ ]+ (.+)$" line "${line}")
+  if(CMAKE_MATCH_1 STREQUAL "-")
     message(FATAL_ERROR "${CMAKE_MATCH_2} is linked into ${PROGRAM}, and no Debian package owns it: "
       "its licence is unknown, so no notice can be written for it.")
   endif()
@@ -54,15 +42,11 @@ list(REMOVE_DUPLICATES packages)
 list(SORT packages)
 
 # Each package's verdict, from the table.
-set(unknown)
-set(noticed)
 foreach(package IN LISTS packages)
-  if(NOT package IN_LIST known)
-    list(APPEND unknown "${package}")
-  elseif(verdict_${package} STREQUAL "notice")
-    list(APPEND noticed "${package}")
-  endif()
+  list(APPEND verdict_is_${verdict_${package}} "${package}")
 endforeach()
+set(unknown ${verdict_is_})
+set(noticed ${verdict_is_notice})
 if(unknown)
   string(REPLACE ";" ", " unknown "${unknown}")
   message(FATAL_ERROR
