@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks the build's provenance against dpkg's own database, at anchors
-# that the compiler itself names: its driver, cc1plus, the linker, the
+# that the compiler itself names: its driver, g++'s cc1plus, the linker, the
 # stdio.h that it reads, the C runtime's start file and the runtime
 # libraries, and the CMake that configured the tree. Each must be on its
 # line, with the package that dpkg says owns it and that package's
@@ -37,7 +37,8 @@ prog() {
 }
 line cmake "$(command -v "$cmake")"
 line tool "$(command -v "$compiler")"
-line tool "$(prog cc1plus)"
+# clang++ compiles in a process of its own; g++ runs cc1plus.
+case $("$compiler" --version) in *clang*) ;; *) line tool "$(prog cc1plus)" ;; esac
 line tool "$(prog ld)"
 stdio=$(printf '#include <stdio.h>\n' | "$compiler" -x c++ -H -fsyntax-only - 2>&1 >/dev/null | sed -n '1s/^\. //p')
 line header "$stdio"
