@@ -15,11 +15,11 @@
 # DIR holds the release: fib-report-<version>.tar.gz, the -win32.zip and
 # the -Linux.tar.gz with their .buildinfo records. Run it as root, from a
 # checkout of the repository, on Debian 12 or 13: either release can check
-# either. The packages come from the archive that this system's apt
-# sources name, from the recorded release's main, updates and security
-# suites. A version that has left them is in Debian's snapshot archive:
-# set MIRROR and SECURITY_MIRROR to its addresses for a day after the
-# build, with the same paths as the archive's.
+# either. The packages come from the archives that this system's apt
+# sources name, from the recorded release's main, updates and (if the
+# sources name a security archive) security suites. A version that has
+# left them is in Debian's snapshot archive: set MIRROR and SECURITY_MIRROR
+# to its addresses for a day after the build.
 
 usage=DIR
 # shellcheck source=lib.sh
@@ -62,9 +62,12 @@ site() {
 }
 mirror=${MIRROR:-$(site "$VERSION_CODENAME")}
 security=${SECURITY_MIRROR:-$(site "$VERSION_CODENAME-security")}
-if [ -z "$mirror" ] || [ -z "$security" ]; then
-	echo "The apt sources of this system name no archive for $VERSION_CODENAME and $VERSION_CODENAME-security: set MIRROR and SECURITY_MIRROR." >&2
-	exit 2
+[ -n "$mirror" ] || { echo "The apt sources of this system name no archive for $VERSION_CODENAME: set MIRROR." >&2; exit 2; }
+suites="deb $mirror $codename main|deb $mirror $codename-updates main"
+if [ -n "$security" ]; then
+	suites="$suites|deb $security $codename-security main"
+else
+	echo "The apt sources of this system name no security archive: without it (SECURITY_MIRROR), a version from $codename-security cannot be installed."
 fi
 
 # What the root's unprivileged user runs: both builds as the release made
@@ -81,15 +84,18 @@ mkdir /release/src/rebuilt
 cp build-windows-x86/$windows.zip build-windows-x86/$windows.buildinfo build/$linux.tar.gz build/$linux.buildinfo /release/src/rebuilt/
 EOF
 mkdir "$tmp/out" || exit 2
-echo "Rebuilding $version in a root of Debian $codename, from $mirror and $security"
+echo "Rebuilding $version in a root of Debian $codename, from $mirror ${security:+and $security}"
+IFS='|'
+# shellcheck disable=SC2086 # the suites are split at |
+set -- $suites
+unset IFS
 # shellcheck disable=SC2016,SC2086 # $1 is mmdebstrap's; $files are words
 mmdebstrap --variant=apt --include="$packages" --aptopt='APT::Get::allow-downgrades "true"' \
 	--customize-hook='mkdir -p "$1/release/src" && chown 65534:65534 "$1/release/src"' \
 	--customize-hook="copy-in $files $tmp/rebuild.sh /release" \
 	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release/src LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
 	--customize-hook="copy-out /release/src/rebuilt $tmp/out" \
-	"$codename" /dev/null "deb $mirror $codename main" "deb $mirror $codename-updates main" \
-	"deb $security $codename-security main" || { fail "the rebuild failed"; exit 1; }
+	"$codename" /dev/null "$@" || { fail "the rebuild failed"; exit 1; }
 
 for file in $files; do
 	[ "$file" = "$source" ] && continue
