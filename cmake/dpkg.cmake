@@ -9,14 +9,15 @@
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
 # What is installed, read once: for each package, its version and what it
-# needs (keys are names, ":" as "/", which CMake's names take no ":" for),
-# and for each name, the packages that are it or provide it. A package of
-# the system's own architecture is named without it.
+# needs (keys are names, ":" as "/", which CMake's names take no ":" for)
+# and its architecture ("all", say), and for each name, the packages that
+# are it or provide it. A package of the system's own architecture is named
+# without it.
 set(fib_report_dpkg "${CMAKE_COMMAND}" -E env --unset=LANGUAGE LC_ALL=C)
 execute_process(COMMAND ${fib_report_dpkg} dpkg --print-architecture
   OUTPUT_VARIABLE fib_report_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${fib_report_dpkg} dpkg-query --show
-  "--showformat=\${db:Status-Abbrev}|\${binary:Package}|\${Version}|\${Provides}|\${Pre-Depends}, \${Depends}\\n"
+  "--showformat=\${db:Status-Abbrev}|\${binary:Package}|\${Version}|\${Provides}|\${Pre-Depends}, \${Depends}|\${Architecture}\\n"
   OUTPUT_VARIABLE installed ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR fib_report_arch STREQUAL "")
   fib_report_refuse("dpkg cannot list what is installed (apt-get install dpkg): ${errors}")
@@ -24,14 +25,16 @@ endif()
 string(REGEX MATCHALL "[^\n]+" installed "${installed}")
 set(fib_report_version_- -) # of no package
 foreach(line IN LISTS installed)
-  if(line MATCHES "^ii *\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)$")
+  if(line MATCHES "^ii *\\|([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)\\|([^|]*)$")
     set(version "${CMAKE_MATCH_2}")
     set(provides "${CMAKE_MATCH_3}")
     set(needs "${CMAKE_MATCH_4}")
+    set(architecture "${CMAKE_MATCH_5}")
     string(REGEX REPLACE ":${fib_report_arch}$" "" package "${CMAKE_MATCH_1}")
     string(REPLACE ":" "/" key "${package}")
     set(fib_report_version_${key} "${version}")
     set(fib_report_needs_${key} "${needs}")
+    set(fib_report_architecture_${key} "${architecture}")
     string(REGEX REPLACE ":.*" "" name "${package}")
     string(REGEX REPLACE " \\([^)]*\\)" "" provides "${provides}")
     string(REPLACE ", " ";" provides "${provides}")
