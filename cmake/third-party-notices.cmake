@@ -17,11 +17,11 @@ cmake_minimum_required(VERSION 3.19)
 # again rather than package a stale file.
 file(REMOVE "${OUTPUT}")
 
-# The table: package, verdict ("notice" or "none"), reason.
+# The table: package, verdict ("notice" or "none"), licence, reason.
 file(STRINGS "${TABLE}" rows REGEX "^[^#]")
 foreach(row IN LISTS rows)
-  if(NOT row MATCHES "^([^ ]+) (notice|none) [^ ]")
-    message(FATAL_ERROR "${TABLE}: not \"package notice|none reason\": ${row}")
+  if(NOT row MATCHES "^([^ ]+) (notice|none) [^ :][^:]*: [^ ]")
+    message(FATAL_ERROR "${TABLE}: not \"package notice|none licence: reason\": ${row}")
   endif()
   set(verdict_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
 endforeach()
