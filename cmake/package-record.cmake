@@ -33,7 +33,7 @@ foreach(line IN LISTS provenance)
   endif()
 endforeach()
 set(tools "${CMAKE_COMMAND}")
-foreach(tool sort find touch dpkg dpkg-query zip tar gzip)
+foreach(tool sort find touch dpkg dpkg-query zip tar gzip OBJDUMP) # objdump: package-bom.cmake
   if(CPACK_FIB_REPORT_${tool})
     list(APPEND tools "${CPACK_FIB_REPORT_${tool}}")
   endif()

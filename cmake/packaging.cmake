@@ -2,9 +2,9 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # The packages: a ZIP on Windows, a TGZ on Linux, each with a build record
-# beside it, and the source package (package_source), a TGZ of the last
-# commit, each the same bytes wherever and whenever it is packaged, through
-# the three scripts below (their headers say how).
+# and a software bill beside it, and the source package (package_source), a
+# TGZ of the last commit, each the same bytes wherever and whenever it is
+# packaged, through the four scripts below (their headers say how).
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -28,7 +28,10 @@ set(FIB_REPORT_PACKAGE_DATES ${CPACK_FIB_REPORT_DATES_${CPACK_GENERATOR}}) # for
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-inputs.cmake)
 set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/package-archive.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package-record.cmake)
+  ${CMAKE_CURRENT_LIST_DIR}/package-record.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/package-bom.cmake)
+set(CPACK_FIB_REPORT_OBJDUMP ${CMAKE_OBJDUMP})
+set(CPACK_FIB_REPORT_LICENCES ${FIB_REPORT_LICENCES})
 set(CPACK_FIB_REPORT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_FIB_REPORT_RELEASE_DATE ${FIB_REPORT_RELEASE_DATE})
 # The provenance of each build type (cmake_install.cmake installs Release
