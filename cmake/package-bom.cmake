@@ -16,6 +16,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 
 if(CPACK_FIB_REPORT_IS_SOURCE)
   return() # the source package has no build
+elseif(NOT EXISTS "${CPACK_FIB_REPORT_RECORD}") # CPack runs each script, whatever failed before
+  fib_report_refuse("Packaging failed before the software bill: no build record.")
 endif()
 set(executable "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_FIB_REPORT_EXECUTABLE}")
 file(STRINGS /etc/os-release distro REGEX "^VERSION_ID=\"?[0-9]+\"?$")
