@@ -3,11 +3,11 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Packages the build again under each of a table of inputs, good and bad,
-# each time into a folder that holds the package and record of an earlier
-# run (package.make's). A refused input, or a failure at any stage of
-# packaging, leaves nothing under the release's names, and says why,
-# quoting what it refuses as it was given; an accepted one gives the dates
-# it names. Then the archivers' own settings in the environment: each would
+# each time into a folder that holds the package, record and software bill
+# of an earlier run (package.make's). A refused input, or a failure at any
+# stage of packaging, leaves nothing under the release's names, and says
+# why, quoting what it refuses as it was given; an accepted one gives the
+# dates it names, in the package, the record and the bill. Then the archivers' own settings in the environment: each would
 # change the package if the archivers saw it, and none reaches them.
 #
 # usage: check-package-inputs.sh CMAKE SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
@@ -29,6 +29,7 @@ package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
 [ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
 record=${package%.zip}
 record=${record%.tar.gz}.buildinfo
+bom=${record%.buildinfo}.cdx.json
 epoch=$(sed -n 's/^ SOURCE_DATE_EPOCH="\(.*\)"$/\1/p' "$earlier/$record")
 release_epoch=$(date -u -d "$release_date" +%s) || exit 2
 
@@ -88,7 +89,7 @@ while IFS='|' read -r row environment cpack_args want; do
 	# shellcheck disable=SC2086 # the row's environment and arguments are words
 	package "$out" $environment -- $wrapper "$@" $cpack_args
 	status=$?
-	left=$(cd "$out" && ls -d -- "$package" "$record" 2>/dev/null)
+	left=$(cd "$out" && ls -d -- "$package" "$record" "$bom" 2>/dev/null)
 	# CMake wraps its messages: read the log as one line.
 	log=$(tr -s ' \n' '  ' <"$out.log")
 	case $want in
@@ -109,6 +110,8 @@ while IFS='|' read -r row environment cpack_args want; do
 			fail "$row: cpack exited $status, and left no record of @$date: $log"
 		elif [ -n "$line" ] && ! grep -qxF "$line" "$out/$record"; then
 			fail "$row: the record has no line \"$line\""
+		elif ! grep -qF "\"timestamp\": \"$(date -u -d "@$date" +%Y-%m-%dT%H:%M:%SZ)\"" "$out/$bom"; then
+			fail "$row: the software bill is not dated @$date"
 		elif ! unpack "$out/$package" "$tmp/row-unpacked"; then
 			fail "$row: cannot unpack $package"
 		else
@@ -143,6 +146,7 @@ a compiler that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PRO
 a CMake that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PROVENANCE=$tmp/cmake-copy.provenance|refused:No Debian package owns $tmp/cmake-copy
 a missing archiver|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/none -D CPACK_FIB_REPORT_gzip=$tmp/none|refused:not found: packaging runs it (apt-get install
 an archiver that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/false -D CPACK_FIB_REPORT_gzip=$tmp/false|refused:failed (
+an objdump that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_OBJDUMP=$(command -v false)|refused:The software bill needs the imports of
 a read-only output folder|SOURCE_DATE_EPOCH=$epoch|-D CPACK_OUTPUT_FILE_PREFIX=$tmp/read-only|refused:Cannot write into the output folder $tmp/read-only
 ROWS
 [ -z "$(ls -A "$tmp/read-only")" ] || fail "a read-only output folder: it holds $(ls -A "$tmp/read-only")"
