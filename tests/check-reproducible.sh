@@ -3,8 +3,8 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that a commit builds to the same bytes for someone else: builds it
-# again in a fresh clone and compares every package, every .exe in them and
-# every build record with those of this checkout.
+# again in a fresh clone and compares every package, every .exe in them,
+# every build record and every software bill with those of this checkout.
 #
 # usage: tests/check-reproducible.sh
 #
@@ -55,15 +55,15 @@ builds() {
 	done
 }
 
-# collect SIDE DIR...: copies the packages and records of each DIR into
-# $tmp/SIDE/<DIR's name>, the ZIPs unpacked beside them.
+# collect SIDE DIR...: copies the packages, records and bills of each DIR
+# into $tmp/SIDE/<DIR's name>, the ZIPs unpacked beside them.
 collect() {
 	side=$1
 	shift
 	for dir; do
 		copy=$tmp/$side/${dir##*/}
 		mkdir -p "$copy" || return 1
-		for file in "$dir"/*.zip "$dir"/*.tar.gz "$dir"/*.buildinfo; do
+		for file in "$dir"/*.zip "$dir"/*.tar.gz "$dir"/*.buildinfo "$dir"/*.cdx.json; do
 			[ -f "$file" ] || continue
 			cp "$file" "$copy/" || return 1
 			case $file in *.zip) (cd "$copy" && unzip -q "$file") || return 1 ;; esac
@@ -102,12 +102,14 @@ for file in $files; do
 	else
 		fail "$file differs between the two sides"
 		case $file in
-		*.buildinfo) diff -u "$tmp/one/$file" "$tmp/two/$file" ;;
+		*.buildinfo | *.cdx.json) diff -u "$tmp/one/$file" "$tmp/two/$file" ;;
 		*) ! command -v diffoscope >/dev/null 2>&1 || diffoscope "$tmp/one/$file" "$tmp/two/$file" ;;
 		esac
 	fi
 done
-count=$(printf '%s\n' "$files" | grep -c '\.buildinfo$')
-[ "$count" -eq 10 ] || fail "$count build records, expected 10, one for each binary package"
+for kind in buildinfo:"build records" cdx.json:"software bills"; do
+	count=$(printf '%s\n' "$files" | grep -c "\\.${kind%%:*}\$")
+	[ "$count" -eq 10 ] || fail "$count ${kind#*:}, expected 10, one for each binary package"
+done
 grep -q "^Git-Commit: $commit\$" "$tmp/one/build/"*.buildinfo || fail "build/ was not packaged from $commit"
 exit $failed
