@@ -2,26 +2,28 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Checks a release as anyone can: rebuilds both packages and their build
-# records from the source package, in a clean root of the Debian release
-# that the records name holding exactly the versions that they list, and
-# compares them byte for byte with the released ones. The root is made by
-# mmdebstrap and removed after; the build in it runs as an unprivileged
-# user. Nothing on this system changes: if the files differ, the rebuilt
-# ones are left in DIR/rebuilt, and nothing else is.
+# Checks a release as anyone can: rebuilds both packages, their build
+# records and their software bills from the source package, in a clean
+# root of the Debian release that the records name holding exactly the
+# versions that they list, and compares them byte for byte with the
+# released ones. The root is made by mmdebstrap and removed after; the
+# build in it runs as an unprivileged user. Nothing on this system
+# changes: if the files differ, the rebuilt ones are left in DIR/rebuilt,
+# and nothing else is.
 #
 # usage: tests/check-release.sh DIR
 #
-# DIR holds the release: fib-report-<version>.tar.gz, the -win32.zip and
-# the -Linux.tar.gz with their .buildinfo records. Run it as root, from a
-# checkout of the repository, on Debian 12 or 13: either release can check
-# either. The packages come from the archives that this system's apt
-# sources name, from the recorded release's main, updates and (if the
-# sources name a security archive) security suites. A version that has
-# left them is in Debian's snapshot archive: set MIRROR and SECURITY_MIRROR
-# to its addresses for a day after the build.
+# DIR holds the release's seven files: fib-report-<version>.tar.gz, the
+# -win32.zip and the -Linux.tar.gz, each with its .buildinfo record and
+# .cdx.json bill. Run it as root, from a checkout of the repository, on
+# Debian 12 or 13: either release can check either. The packages come
+# from the archives that this system's apt sources name, from the recorded
+# release's main, updates and (if the sources name a security archive)
+# security suites. A version that has left them is in Debian's snapshot
+# archive: set MIRROR and SECURITY_MIRROR to its addresses for a day after
+# the build.
 
-usage=DIR
+usage="DIR (holding the release's seven files)"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
@@ -41,7 +43,8 @@ version=${source#fib-report-}
 version=${version%.tar.gz}
 windows=fib-report-$version-win32
 linux=fib-report-$version-Linux
-files="$source $(one "$windows.zip") $(one "$windows.buildinfo") $(one "$linux.tar.gz") $(one "$linux.buildinfo")"
+files="$source $(one "$windows.zip") $(one "$windows.buildinfo") $(one "$windows.cdx.json")"
+files="$files $(one "$linux.tar.gz") $(one "$linux.buildinfo") $(one "$linux.cdx.json")"
 field() {
 	sed -n "s/^$1: //p" "$windows.buildinfo" "$linux.buildinfo" | sort -u
 }
@@ -81,7 +84,8 @@ cmake --preset windows-x86 -DBUILD_TESTING=OFF && cmake --build --preset windows
 export SOURCE_DATE_EPOCH=\$(epoch $linux.buildinfo)
 cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build && cpack --config build/CPackConfig.cmake -B build
 mkdir /release/src/rebuilt
-cp build-windows-x86/$windows.zip build-windows-x86/$windows.buildinfo build/$linux.tar.gz build/$linux.buildinfo /release/src/rebuilt/
+cp build-windows-x86/$windows.zip build-windows-x86/$windows.buildinfo build-windows-x86/$windows.cdx.json \\
+	build/$linux.tar.gz build/$linux.buildinfo build/$linux.cdx.json /release/src/rebuilt/
 EOF
 mkdir "$tmp/out" || exit 2
 echo "Rebuilding $version in a root of Debian $codename, from $mirror ${security:+and $security}"
