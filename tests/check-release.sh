@@ -103,7 +103,9 @@ mmdebstrap --variant=apt --include="$packages" --aptopt='APT::Get::allow-downgra
 
 for file in $files; do
 	[ "$file" = "$source" ] && continue
-	cmp "$file" "$tmp/out/rebuilt/$file" || fail "$file differs from the rebuilt one"
+	cmp "$file" "$tmp/out/rebuilt/$file" && continue
+	fail "$file differs from the rebuilt one"
+	case $file in *.buildinfo | *.json) diff -u "$file" "$tmp/out/rebuilt/$file" ;; esac
 done
 if [ "$failed" -ne 0 ]; then
 	rm -rf "$dir/rebuilt" && mv "$tmp/out/rebuilt" "$dir/rebuilt" &&
