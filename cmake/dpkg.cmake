@@ -131,11 +131,12 @@ endfunction()
 # fib_report_closure(VARIABLE PACKAGE...): each PACKAGE and all that it
 # needs, recursively (Pre-Depends, Depends), "name (= version)", sorted, as
 # a Debian build record lists them: installing exactly those cannot pull in
-# a newer version that does not fit. Of a choice ("a | b"), the first that
-# is installed counts, and of a virtual package the first that provides it
-# (dpkg-genbuildinfo takes them all), so that what else a system holds
-# does not change the list; a name is of the system's own architecture,
-# unless only another's is there.
+# a newer version that does not fit. Of a choice ("a | b") one installed
+# package counts, the last: apt, which makes the root of a rebuild, puts
+# in the first of a choice where nothing else decides, and a choice that
+# apt adds there must not change the list (dpkg-genbuildinfo takes them
+# all). Of a virtual package, the first that provides it counts; a name is
+# of the system's own architecture, unless only another's is there.
 function(fib_report_closure variable)
   set(queue ${ARGN})
   set(closure)
@@ -153,10 +154,9 @@ function(fib_report_closure variable)
     foreach(need IN LISTS needs)
       string(REPLACE "|" ";" choices "${need}")
       set(pick)
-      foreach(choice IN LISTS choices) # the first installed itself
+      foreach(choice IN LISTS choices) # the last installed itself
         if(DEFINED fib_report_version_${choice})
           set(pick "${choice}")
-          break()
         endif()
       endforeach()
       foreach(choice IN LISTS choices) # else the first that provides one

@@ -94,7 +94,7 @@ IFS='|'
 set -- $suites
 unset IFS
 # shellcheck disable=SC2016,SC2086 # $1 is mmdebstrap's; $files are words
-mmdebstrap --variant=apt --include="$packages" --aptopt='APT::Get::allow-downgrades "true"' \
+mmdebstrap --variant=essential --include="$packages" --aptopt='APT::Get::allow-downgrades "true"' \
 	--customize-hook='mkdir -p "$1/release/src" && chown 65534:65534 "$1/release/src"' \
 	--customize-hook="copy-in $files $tmp/rebuild.sh /release" \
 	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release/src LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
