@@ -10,7 +10,7 @@
 # dates it names, in the package, the record and the bill. Then the archivers' own settings in the environment: each would
 # change the package if the archivers saw it, and none reaches them.
 #
-# usage: check-package-inputs.sh CMAKE SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
+# usage: check-package-inputs.sh CMAKE COMPILER SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
 #
 # SETTINGS are the build's settings of its provenance step, which the rows
 # of a compiler and a CMake that no package owns run again with a copy.
@@ -18,12 +18,12 @@
 # seconds since 1970; CPACK runs CPack on the build's configuration, and
 # packages a tree with changes since the commit unless a row says not to.
 
-usage="CMAKE SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
+usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 7 ] || usage
-cmake=$1 settings=$2 earlier=$3 earliest=$4 latest=$5 release_date=$6
-shift 6
+[ $# -ge 8 ] || usage
+cmake=$1 compiler=$2 settings=$3 earlier=$4 earliest=$5 latest=$6 release_date=$7
+shift 7
 
 package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
 [ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
@@ -64,7 +64,6 @@ echo "gitdir: $tmp/nowhere" >"$tmp/unreadable-git/.git"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/false" && chmod +x "$tmp/false" || exit 2
 # A compiler (one that runs the build's) and a CMake that no package owns,
 # in the provenance of the build.
-compiler=$(sed -n 's/^fib_report_setting(COMPILER \[==\[\(.*\)\]==\])$/\1/p' "$settings")
 printf '#!/bin/sh\nexec "%s" "$@"\n' "$compiler" >"$tmp/compiler-copy" && chmod +x "$tmp/compiler-copy" &&
 	cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" || exit 2
 for tool in compiler cmake; do
