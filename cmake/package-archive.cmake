@@ -1,15 +1,15 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run by CPack after it has made the archive (the first of
+# Run by CPack after it has made the ZIP (the first of
 # CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that
 # the same commit gives the same bytes wherever and whenever it is built.
 # CPack's own archive writer records the builder's user, the file system's
 # directory order, the files' times and, in a ZIP, local time. Here every
-# entry gets the date that package-inputs.cmake found, owner root, modes
-# without the umask, and sorted order, as the reproducible-builds recipes
-# for tar and zip do. A ZIP's times are written in UTC, with a grain of two
-# seconds: an odd date is rounded down, never past SOURCE_DATE_EPOCH.
+# entry gets the date that package-inputs.cmake found and sorted order, as
+# the reproducible-builds recipe for zip does. A ZIP's times are written in
+# UTC, with a grain of two seconds: an odd date is rounded down, never past
+# SOURCE_DATE_EPOCH.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -36,25 +36,17 @@ macro(fib_report_run what)
   endforeach()
 endmacro()
 
-if(package MATCHES "\\.zip$")
-  # zip rounds an odd second up, past the date: give it an even one.
-  math(EXPR even "${epoch} - ${epoch} % 2")
-  fib_report_run("Dating the staged files"
-    COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -exec
-            "${CPACK_FIB_REPORT_touch}" -h -d "@${even}" {} +)
-  fib_report_run("Writing the ZIP"
-    COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -type f
-    COMMAND ${clean} "${CPACK_FIB_REPORT_sort}"
-    COMMAND ${clean} "${CPACK_FIB_REPORT_zip}" -q -X -D -@ "${package}.new")
-else()
-  fib_report_run("Writing the TGZ"
-    COMMAND ${clean} "${CPACK_FIB_REPORT_tar}" --create --file=- --format=gnu
-            --sort=name --mtime=@${epoch} --owner=0 --group=0 --numeric-owner
-            --mode=u=rwX,go=rX -- "${top}"
-    COMMAND ${clean} "${CPACK_FIB_REPORT_gzip}" -9 -n
-    OUTPUT_FILE "${package}.new")
-endif()
+# zip rounds an odd second up, past the date: give it an even one.
+math(EXPR even "${epoch} - ${epoch} % 2")
+fib_report_run("Dating the staged files"
+  COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -exec
+          "${CPACK_FIB_REPORT_touch}" -h -d "@${even}" {} +)
+fib_report_run("Writing the ZIP"
+  COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -type f
+  COMMAND ${clean} "${CPACK_FIB_REPORT_sort}"
+  COMMAND ${clean} "${CPACK_FIB_REPORT_zip}" -q -X -D -@ "${package}.new")
 file(RENAME "${package}.new" "${package}")
-if(CPACK_FIB_REPORT_EXPORT)
-  file(REMOVE_RECURSE "${CPACK_FIB_REPORT_EXPORT}")
-endif()
+# Into the output folder now, ahead of CPack's own copy, so that the bill
+# written next never stands there without its package.
+file(COPY_FILE "${package}" "${CPACK_FIB_REPORT_PACKAGE}.new")
+file(RENAME "${CPACK_FIB_REPORT_PACKAGE}.new" "${CPACK_FIB_REPORT_PACKAGE}")

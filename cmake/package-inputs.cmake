@@ -1,37 +1,29 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Read by CPack before it writes anything, once for each package
-# (CPACK_PROJECT_CONFIG_FILE). First clears the release's names from the
-# output folder, so that a run that fails at any later stage leaves nothing
-# under them, not even an earlier run's package. Then finds every input of
-# a reproducible package and refuses a bad one: the tools, the commit, and
-# the date that every entry gets.
+# Read by CPack before it writes anything (CPACK_PROJECT_CONFIG_FILE).
+# First clears the release's names from the output folder, so that a run
+# that fails at any later stage leaves nothing under them, not even an
+# earlier run's package. Then finds every input of a reproducible package
+# and refuses a bad one: the tools, the commit, and the date that every
+# entry gets.
 #
-# The date is SOURCE_DATE_EPOCH when the environment sets it, else the time
-# of the last commit (read by git, or from cmake/source-commit.txt in a
-# source archive), else the release date.
-#
-# The source package is the last commit as git archive exports it: CPack
-# packs that export instead of the working tree.
+# The date is SOURCE_DATE_EPOCH when the environment sets it (as
+# dpkg-buildpackage does, from debian/changelog), else the time of the last
+# commit, else the release date.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
 set(source_dir "${CPACK_FIB_REPORT_SOURCE_DIR}")
-set(is_source FALSE)
-if(CPACK_PACKAGE_FILE_NAME STREQUAL CPACK_SOURCE_PACKAGE_FILE_NAME)
-  set(is_source TRUE)
-endif()
 
 # The output folder, and the names this run writes there.
 set(output_dir "${CPACK_PACKAGE_DIRECTORY}")
 if(DEFINED CPACK_OUTPUT_FILE_PREFIX)
   get_filename_component(output_dir "${CPACK_OUTPUT_FILE_PREFIX}" ABSOLUTE BASE_DIR "${CPACK_PACKAGE_DIRECTORY}")
 endif()
-set(CPACK_FIB_REPORT_RECORD "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.buildinfo")
+set(CPACK_FIB_REPORT_PACKAGE "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.zip")
 set(CPACK_FIB_REPORT_BOM "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.cdx.json")
-set(CPACK_FIB_REPORT_OUTPUTS "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.zip"
-  "${output_dir}/${CPACK_PACKAGE_FILE_NAME}.tar.gz" "${CPACK_FIB_REPORT_RECORD}" "${CPACK_FIB_REPORT_BOM}")
+set(CPACK_FIB_REPORT_OUTPUTS "${CPACK_FIB_REPORT_PACKAGE}" "${CPACK_FIB_REPORT_BOM}")
 file(MAKE_DIRECTORY "${output_dir}")
 foreach(file IN LISTS CPACK_FIB_REPORT_OUTPUTS)
   file(REMOVE "${file}")
@@ -40,27 +32,19 @@ foreach(file IN LISTS CPACK_FIB_REPORT_OUTPUTS)
   endif()
 endforeach()
 
-# The dates each archive can hold (packaging.cmake).
-set(range "${CPACK_FIB_REPORT_DATES_${CPACK_GENERATOR}}")
-if(NOT range)
-  fib_report_refuse("No reproducible form for a ${CPACK_GENERATOR} package: use ZIP or TGZ.")
+# The dates a ZIP can hold (packaging.cmake).
+if(NOT CPACK_GENERATOR STREQUAL "ZIP")
+  fib_report_refuse("No reproducible form for a ${CPACK_GENERATOR} package: use ZIP.")
 endif()
-list(GET range 0 earliest)
-list(GET range 1 latest)
+list(GET CPACK_FIB_REPORT_DATES 0 earliest)
+list(GET CPACK_FIB_REPORT_DATES 1 latest)
 
 # The tools that packaging runs, each with the Debian package to install
 # when it is missing. The archivers and git run with an emptied environment,
 # so that no setting of theirs (ZIPOPT, GZIP, TAR_OPTIONS, ...) can change
 # the bytes.
-set(tools env:coreutils sort:coreutils find:findutils touch:coreutils date:coreutils)
-if(NOT is_source)
-  list(APPEND tools dpkg:dpkg dpkg-query:dpkg)
-endif()
-if(CPACK_GENERATOR STREQUAL "ZIP")
-  list(APPEND tools zip:zip)
-else()
-  list(APPEND tools tar:tar gzip:gzip) # and git for the source package, below
-endif()
+set(tools env:coreutils sort:coreutils find:findutils touch:coreutils date:coreutils
+  dpkg:dpkg dpkg-query:dpkg zip:zip)
 foreach(pair IN LISTS tools)
   string(REGEX MATCH "^(.*):(.*)$" pair "${pair}")
   set(tool "${CMAKE_MATCH_1}")
@@ -119,25 +103,15 @@ if(EXISTS "${source_dir}/.git")
     fib_report_refuse("The package entries are dated the last commit, and git cannot read it in \
 ${source_dir}:\n${git_failed}, or set SOURCE_DATE_EPOCH to package this tree without its commit.")
   endif()
-  if(modified AND NOT is_source)
+  if(modified)
+    string(REPLACE "\n" ", " modified "${modified}")
     if(NOT CPACK_FIB_REPORT_ALLOW_MODIFIED)
-      string(REPLACE "\n" ", " modified "${modified}")
       fib_report_refuse("The tracked files differ from the commit ${commit} (${modified}): \
-commit them, or package this tree anyway with cpack -D CPACK_FIB_REPORT_ALLOW_MODIFIED=ON, \
-and its build record then says so.")
+commit them, or package this tree anyway, as no release, with cpack -D CPACK_FIB_REPORT_ALLOW_MODIFIED=ON.")
     endif()
-    set(modified yes)
+    message(WARNING "Packaging a tree that differs from the commit ${commit} (${modified}): \
+this package is no release.")
   endif()
-elseif(EXISTS "${source_dir}/cmake/source-commit.txt")
-  # git archive writes the commit and its time into this file.
-  file(STRINGS "${source_dir}/cmake/source-commit.txt" stamp REGEX "^[0-9a-f]+ [0-9]+$")
-  if(stamp MATCHES "^([0-9a-f]+) ([0-9]+)$")
-    set(commit "${CMAKE_MATCH_1}")
-    set(commit_time "${CMAKE_MATCH_2}")
-  endif()
-endif()
-if(is_source AND (NOT commit OR NOT EXISTS "${source_dir}/.git"))
-  fib_report_refuse("The source package is made from a git clone: ${source_dir} has no commit that git can read.")
 endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
@@ -166,30 +140,6 @@ needs a count of seconds since 1970-01-01 00:00:00 UTC from ${earliest} to ${lat
 the dates it can hold.")
 endif()
 
-if(is_source)
-  # CPack packs the commit as git exports it, from a folder whose path it
-  # can glob: brackets, say, in the build tree's path would match nothing.
-  set(temporary "$ENV{TMPDIR}")
-  if(NOT IS_DIRECTORY "${temporary}")
-    set(temporary /tmp)
-  endif()
-  string(RANDOM LENGTH 12 random)
-  set(export "${temporary}/fib-report-source-${random}")
-  if(export MATCHES "[][*?]")
-    fib_report_refuse("The temporary folder ${temporary} has a character that globs: set TMPDIR.")
-  endif()
-  file(REMOVE_RECURSE "${export}")
-  file(MAKE_DIRECTORY "${export}")
-  set(CPACK_FIB_REPORT_EXPORT "${export}")
-  execute_process(
-    COMMAND ${clean} "${git}" -C "${source_dir}" archive --format=tar ${commit}
-    COMMAND ${clean} "${CPACK_FIB_REPORT_tar}" -x -f - -C "${export}"
-    RESULTS_VARIABLE statuses ERROR_VARIABLE error)
-  if(NOT statuses MATCHES "^0;0$")
-    fib_report_refuse("Exporting the commit ${commit} failed: ${error}")
-  endif()
-  set(CPACK_INSTALLED_DIRECTORIES "${export};/")
-endif()
 
 # The provenance of the build type that CPack installs, unless given.
 if(NOT DEFINED CPACK_FIB_REPORT_PROVENANCE)
@@ -199,13 +149,10 @@ if(NOT DEFINED CPACK_FIB_REPORT_PROVENANCE)
   endif()
   string(REPLACE "<CONFIG>" "${config}" CPACK_FIB_REPORT_PROVENANCE "${CPACK_FIB_REPORT_PROVENANCE_OF}")
 endif()
-if(NOT is_source AND NOT EXISTS "${CPACK_FIB_REPORT_PROVENANCE}")
-  fib_report_refuse("No provenance ${CPACK_FIB_REPORT_PROVENANCE}: the build record names what \
+if(NOT EXISTS "${CPACK_FIB_REPORT_PROVENANCE}")
+  fib_report_refuse("No provenance ${CPACK_FIB_REPORT_PROVENANCE}: the software bill names what \
 built the package from it. Build the program first.")
 endif()
 
 message(STATUS "Package entries dated @${epoch}, from ${origin}")
 set(CPACK_FIB_REPORT_EPOCH "${epoch}")
-set(CPACK_FIB_REPORT_COMMIT "${commit}")
-set(CPACK_FIB_REPORT_MODIFIED "${modified}")
-set(CPACK_FIB_REPORT_IS_SOURCE "${is_source}")

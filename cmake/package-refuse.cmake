@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Included by the three packaging scripts: how they stop.
+# Included by the packaging scripts: how they stop.
 
 # fib_report_refuse(TEXT): stops packaging with TEXT, after removing what
 # this run has written under the release's names, so that a failure at any
@@ -13,9 +13,6 @@ function(fib_report_refuse text)
   foreach(file IN LISTS CPACK_FIB_REPORT_OUTPUTS CPACK_PACKAGE_FILES)
     file(REMOVE "${file}.new")
   endforeach()
-  if(CPACK_FIB_REPORT_EXPORT)
-    file(REMOVE_RECURSE "${CPACK_FIB_REPORT_EXPORT}")
-  endif()
   message(FATAL_ERROR "${text}")
 endfunction()
 

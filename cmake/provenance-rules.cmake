@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# After each link, cmake/provenance.cmake records what built the program in
-# fib-report.provenance, beside it, and cmake/third-party-notices.cmake
-# writes from that the notices that the licences of the code linked in ask
-# a binary to carry. The ZIP ships them; on Linux nothing linked in asks
-# for one, and the build stops if that changes. CPack writes the build
-# record from the same file.
+# The target "provenance": cmake/provenance.cmake records what built the
+# program in fib-report.provenance, beside it, with dpkg's owner of each
+# file, and cmake/third-party-notices.cmake writes from that the notices
+# that the licences of the code linked in ask a binary to carry. The ZIP
+# ships them, so a Windows build makes them after each link; on Linux
+# nothing linked in asks for one, the step stops if that changes, and only
+# packaging (debian/rules) and the tests make it: a plain build needs no
+# dpkg. The software bills are written from the same file.
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR APPLE)
   return() # no GNU link map
@@ -30,9 +32,8 @@ fib_report_setting(OUTPUT ${FIB_REPORT_PROVENANCE})
 fib_report_setting(CMAKE ${CMAKE_COMMAND})
 fib_report_setting(BUILD_TOOL ${CMAKE_MAKE_PROGRAM})
 fib_report_setting(COMPILER ${CMAKE_CXX_COMPILER})
-if(WIN32)
-  fib_report_setting(TOOLS ${CMAKE_RC_COMPILER})
-endif()
+fib_report_setting(TOOLS $<$<BOOL:${WIN32}>:${CMAKE_RC_COMPILER}>
+  $<TARGET_PROPERTY:fib-report,CXX_COMPILER_LAUNCHER> $<TARGET_PROPERTY:fib-report,CXX_LINKER_LAUNCHER>)
 fib_report_setting(MAP ${dir}/fib-report.map)
 fib_report_setting(SOURCE ${PROJECT_SOURCE_DIR}/src/main.cpp)
 set(target_definitions $<TARGET_PROPERTY:fib-report,COMPILE_DEFINITIONS>)
@@ -67,4 +68,8 @@ add_custom_command(OUTPUT ${FIB_REPORT_PROVENANCE} ${FIB_REPORT_NOTICES}
           ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
   COMMENT "Recording what built fib-report, and the notices of its third-party code"
   VERBATIM)
-add_custom_target(provenance ALL DEPENDS ${FIB_REPORT_PROVENANCE} ${FIB_REPORT_NOTICES})
+set(all)
+if(WIN32)
+  set(all ALL)
+endif()
+add_custom_target(provenance ${all} DEPENDS ${FIB_REPORT_PROVENANCE} ${FIB_REPORT_NOTICES})

@@ -7,8 +7,9 @@
 # file a line, "ROLE PACKAGE VERSION PATH", the package and version that
 # own it ("- -" if none does), as each tool says:
 #   cmake, build-tool  the CMake that configured the tree, and make or ninja
-#   tool    the compiler driver, each program in its -### output, its
-#           linker, and the build's other tools (windres)
+#   tool    the compiler driver (and the one behind ccache), each program
+#           in its -### output, its linker, and the build's other tools
+#           (windres, a compiler launcher)
 #   link    each file that the link read, as the link map names it
 #   linked  each object and archive member "path(member)" that the link put
 #           into the program
@@ -16,7 +17,7 @@
 #   via     a link, owned by a package, on the way to one of those
 # The files of the source and build trees are left out. The file names no
 # path of those trees and no time; only the build tool's line depends on
-# the generator. The build record and the notices are written from it.
+# the generator. The notices and the software bills are written from it.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -49,6 +50,20 @@ execute_process(COMMAND "${COMPILER}" -print-prog-name=ld
   OUTPUT_VARIABLE linker OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX MATCHALL "(\n \"?|-plugin \"?)[^\" \n]+" programs "${commands}")
 list(TRANSFORM programs REPLACE "^(\n \"?|-plugin \"?)" "")
+# ccache, run through a link of the compiler's name, runs the program of
+# that name that comes next on the PATH.
+file(REAL_PATH "${COMPILER}" real)
+if(real MATCHES "/ccache$")
+  get_filename_component(name "${COMPILER}" NAME)
+  string(REPLACE ":" ";" path "$ENV{PATH}")
+  foreach(folder IN LISTS path)
+    file(REAL_PATH "${folder}/${name}" real)
+    if(EXISTS "${folder}/${name}" AND NOT real MATCHES "/ccache$")
+      list(APPEND TOOLS "${folder}/${name}")
+      break()
+    endif()
+  endforeach()
+endif()
 foreach(tool IN LISTS COMPILER TOOLS linker programs)
   if(NOT IS_ABSOLUTE "${tool}")
     string(MAKE_C_IDENTIFIER "fib_report_${tool}" program)

@@ -5,8 +5,8 @@
 # Checks that the generator changes nothing that the build gives: builds
 # SOURCE with Unix Makefiles for every build type, with Ninja for TYPE and
 # with Ninja Multi-Config for every type at once, packages each, and
-# compares the packages and build records byte for byte, and the
-# provenance but for its build tool, with the Makefiles build's.
+# compares the packages and bills byte for byte, and the provenance but for
+# its build tool, with the Makefiles build's.
 #
 # usage: check-generators.sh SOURCE TYPE EPOCH CMAKE_ARGUMENT...
 #

@@ -3,14 +3,15 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Packages the build again under each of a table of inputs, good and bad,
-# each time into a folder that holds the package, record and software bill
-# of an earlier run (package.make's). A refused input, or a failure at any
-# stage of packaging, leaves nothing under the release's names, and says
-# why, quoting what it refuses as it was given; an accepted one gives the
-# dates it names, in the package, the record and the bill. Then the archivers' own settings in the environment: each would
-# change the package if the archivers saw it, and none reaches them.
+# each time into a folder that holds the package and software bill of an
+# earlier run (package.make's, dated EPOCH). A refused input, or a failure
+# at any stage of packaging, leaves nothing under the release's names, and
+# says why, quoting what it refuses as it was given; an accepted one gives
+# the dates it names, in the package and the bill, and says what it must.
+# Then the archivers' own settings in the environment: each would change
+# the package if the archivers saw it, and none reaches them.
 #
-# usage: check-package-inputs.sh CMAKE COMPILER SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
+# usage: check-package-inputs.sh CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST RELEASE_DATE CPACK...
 #
 # SETTINGS are the build's settings of its provenance step, which the rows
 # of a compiler and a CMake that no package owns run again with a copy.
@@ -18,19 +19,16 @@
 # seconds since 1970; CPACK runs CPack on the build's configuration, and
 # packages a tree with changes since the commit unless a row says not to.
 
-usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK..."
+usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST RELEASE_DATE CPACK..."
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 8 ] || usage
-cmake=$1 compiler=$2 settings=$3 earlier=$4 earliest=$5 latest=$6 release_date=$7
-shift 7
+[ $# -ge 9 ] || usage
+cmake=$1 compiler=$2 settings=$3 earlier=$4 epoch=$5 earliest=$6 latest=$7 release_date=$8
+shift 8
 
-package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
+package=$(cd "$earlier" && ls -- *.zip 2>/dev/null)
 [ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
-record=${package%.zip}
-record=${record%.tar.gz}.buildinfo
-bom=${record%.buildinfo}.cdx.json
-epoch=$(sed -n 's/^ SOURCE_DATE_EPOCH="\(.*\)"$/\1/p' "$earlier/$record")
+bom=${package%.zip}.cdx.json
 release_epoch=$(date -u -d "$release_date" +%s) || exit 2
 
 # package OUT ENV... -- COMMAND...: runs COMMAND, which packages, into the
@@ -88,7 +86,7 @@ while IFS='|' read -r row environment cpack_args want; do
 	# shellcheck disable=SC2086 # the row's environment and arguments are words
 	package "$out" $environment -- $wrapper "$@" $cpack_args
 	status=$?
-	left=$(cd "$out" && ls -d -- "$package" "$record" "$bom" 2>/dev/null)
+	left=$(cd "$out" && ls -d -- "$package" "$bom" 2>/dev/null)
 	# CMake wraps its messages: read the log as one line.
 	log=$(tr -s ' \n' '  ' <"$out.log")
 	case $want in
@@ -103,12 +101,12 @@ while IFS='|' read -r row environment cpack_args want; do
 		;;
 	dated:*)
 		date=${want#dated:}
-		line=
-		case $date in *+*) line=${date#*+} date=${date%%+*} ;; esac
-		if [ "$status" -ne 0 ] || ! grep -qx " SOURCE_DATE_EPOCH=\"$date\"" "$out/$record"; then
-			fail "$row: cpack exited $status, and left no record of @$date: $log"
-		elif [ -n "$line" ] && ! grep -qxF "$line" "$out/$record"; then
-			fail "$row: the record has no line \"$line\""
+		message=
+		case $date in *+*) message=${date#*+} date=${date%%+*} ;; esac
+		if [ "$status" -ne 0 ]; then
+			fail "$row: cpack exited $status: $log"
+		elif [ -n "$message" ] && case $log in *"$message"*) false ;; esac then
+			fail "$row: no message with '$message': $log"
 		elif ! grep -qF "\"timestamp\": \"$(date -u -d "@$date" +%Y-%m-%dT%H:%M:%SZ)\"" "$out/$bom"; then
 			fail "$row: the software bill is not dated @$date"
 		elif ! unpack "$out/$package" "$tmp/row-unpacked"; then
@@ -140,11 +138,11 @@ no .git, no SOURCE_DATE_EPOCH|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=
 .git with no git program|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git -D CPACK_FIB_REPORT_GIT=$tmp/no-git/git|refused:git is not installed (apt-get install git)
 unreadable .git and SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/unreadable-git|dated:$epoch
 changed since the commit|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified -D CPACK_FIB_REPORT_ALLOW_MODIFIED=OFF|refused:The tracked files differ from the commit
-changed, and packaged anyway|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified|dated:1600000000+Git-Tree-Modified: yes
+changed, and packaged anyway|-SOURCE_DATE_EPOCH|-D CPACK_FIB_REPORT_SOURCE_DIR=$tmp/modified|dated:1600000000+this package is no release
 a compiler that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PROVENANCE=$tmp/compiler-copy.provenance|refused:No Debian package owns $tmp/compiler-copy
 a CMake that no package owns|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_PROVENANCE=$tmp/cmake-copy.provenance|refused:No Debian package owns $tmp/cmake-copy
-a missing archiver|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/none -D CPACK_FIB_REPORT_gzip=$tmp/none|refused:not found: packaging runs it (apt-get install
-an archiver that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/false -D CPACK_FIB_REPORT_gzip=$tmp/false|refused:failed (
+a missing archiver|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/none|refused:not found: packaging runs it (apt-get install
+an archiver that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_zip=$tmp/false|refused:failed (
 an objdump that fails|SOURCE_DATE_EPOCH=$epoch|-D CPACK_FIB_REPORT_OBJDUMP=$(command -v false)|refused:The software bill needs the imports of
 a read-only output folder|SOURCE_DATE_EPOCH=$epoch|-D CPACK_OUTPUT_FILE_PREFIX=$tmp/read-only|refused:Cannot write into the output folder $tmp/read-only
 ROWS
@@ -156,11 +154,7 @@ ROWS
 # shellcheck disable=SC2016 # the script's own "$1" and "$@"
 printf '#!/bin/sh\n[ "$1" = -i ] && shift\nexec env "$@"\n' >"$tmp/env-passing" &&
 	chmod +x "$tmp/env-passing" || exit 2
-case $package in
-*.zip) settings="ZIPOPT=-0 ZIP=-0" ;;
-*) settings="GZIP=--rsyncable TAR_OPTIONS=--transform=s,^,moved/," ;;
-esac
-for setting in $settings; do
+for setting in ZIPOPT=-0 ZIP=-0; do
 	n=$((n + 1))
 	package "$tmp/row$n" "SOURCE_DATE_EPOCH=$epoch" "$setting" -- "$@" ||
 		fail "$setting: cpack failed: $(cat "$tmp/row$n.log")"

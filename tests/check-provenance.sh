@@ -7,15 +7,20 @@
 # stdio.h that it reads, the C runtime's start file and the runtime
 # libraries, and the CMake that configured the tree. Each must be on its
 # line, with the package that dpkg says owns it and that package's
-# installed version; and every line's version must be dpkg's.
+# installed version; and every line's version must be dpkg's. Without
+# dpkg, there is no provenance to check.
 #
-# usage: check-provenance.sh PROVENANCE COMPILER CMAKE
+# usage: check-provenance.sh PROVENANCE COMPILER CMAKE [BUILD CONFIG]
+#
+# With BUILD and CONFIG, it makes the provenance of that build tree first.
 
-usage="PROVENANCE COMPILER CMAKE"
+usage="PROVENANCE COMPILER CMAKE [BUILD CONFIG]"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -eq 3 ] || usage
+[ $# -eq 3 ] || [ $# -eq 5 ] || usage
 provenance=$1 compiler=$2 cmake=$3
+need dpkg-query dpkg
+[ $# -eq 3 ] || "$cmake" --build "$4" --config "$5" --target provenance || { fail "cannot make $provenance"; exit 1; }
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
 
 # line ROLE PATH: the line that the provenance must have for the file that
