@@ -2,59 +2,90 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Checks a release as anyone can: rebuilds both packages, their build
-# records and their software bills from the source package, in a clean
-# root of the Debian release that the records name holding exactly the
-# versions that they list, and compares them byte for byte with the
-# released ones. The root is made by mmdebstrap and removed after; the
-# build in it runs as an unprivileged user. Nothing on this system
-# changes: if the files differ, the rebuilt ones are left in DIR/rebuilt,
-# and nothing else is.
+# Checks a release as anyone can: rebuilds this checkout's commit, as
+# debian/rules builds a release but without the tests, in a clean root of
+# the Debian release that the release's .buildinfo names, holding exactly
+# the versions that it lists, and compares every file that it lists (the
+# source's .dsc, the .deb, the ZIP and the bills), and the source tarball
+# that the .dsc lists, with the downloaded files. The root is made by
+# mmdebstrap and removed after, on a signal too; the build in it runs as an
+# unprivileged user. Nothing on this system changes: if files differ, the
+# rebuilt ones are left in DIR/rebuilt, owned by DIR's owner.
 #
 # usage: tests/check-release.sh DIR
 #
-# DIR holds the release's seven files: fib-report-<version>.tar.gz, the
-# -win32.zip and the -Linux.tar.gz, each with its .buildinfo record and
-# .cdx.json bill. Run it as root, from a checkout of the repository, on
-# Debian 12 or 13: either release can check either. The packages come
-# from the archives that this system's apt sources name, from the recorded
-# release's main, updates and (if the sources name a security archive)
-# security suites. A version that has left them is in Debian's snapshot
-# archive: set MIRROR and SECURITY_MIRROR to its addresses for a day after
-# the build.
+# DIR holds the release: one .buildinfo and the files that it and its .dsc
+# list. Run it as root or through sudo, from a checkout of the release's
+# commit, on Debian 12 or 13: either release can check either. The
+# packages come from the archives that this system's apt sources name,
+# from the recorded release's main, updates and (if the sources name a
+# security archive) security suites. A version that has left them is in
+# Debian's snapshot archive: set MIRROR and SECURITY_MIRROR to its
+# addresses for a day after the build.
 
-usage="DIR (holding the release's seven files)"
+usage="DIR (holding the release's .buildinfo and the files it lists)"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
+[ "$(id -u)" -eq 0 ] || {
+	echo "${0##*/}: the clean root is made by mmdebstrap, which needs root: run it as root or through sudo" >&2
+	exit 2
+}
 need mmdebstrap
-cd "$1" || exit 2
-dir=$(pwd)
+need perl libdpkg-perl
+releases=/usr/share/distro-info/debian.csv
+[ -f "$releases" ] || skip "$releases not found (apt-get install distro-info-data)"
+dir=$(cd "$1" && pwd) || exit 2
+top=$(cd "$here/.." && pwd)
+export LC_ALL=C.UTF-8
+# The checkout may be another user's, as under sudo: git reads it all the same.
+git="git -c safe.directory=$top -C $top"
+commit=$($git rev-parse --verify HEAD) || exit 2
+[ -z "$($git status --porcelain --untracked-files=no)" ] ||
+	{ fail "$top differs from its commit $commit: check a release from a clean checkout"; exit 2; }
 
-# one PATTERN: the one file of the release that PATTERN names.
-one() {
-	# shellcheck disable=SC2086 # PATTERN is a glob
-	set -- $1
-	if [ $# -ne 1 ] || [ ! -f "$1" ]; then echo "$dir holds no single $1" >&2; exit 2; fi
-	echo "$1"
-}
-source=$(one 'fib-report-*[0-9].tar.gz')
-version=${source#fib-report-}
-version=${version%.tar.gz}
-windows=fib-report-$version-win32
-linux=fib-report-$version-Linux
-files="$source $(one "$windows.zip") $(one "$windows.buildinfo") $(one "$windows.cdx.json")"
-files="$files $(one "$linux.tar.gz") $(one "$linux.buildinfo") $(one "$linux.cdx.json")"
+# field FILE NAME: the field NAME of the Debian control file FILE, as dpkg
+# reads it (a signature around it is no part of it).
 field() {
-	sed -n "s/^$1: //p" "$windows.buildinfo" "$linux.buildinfo" | sort -u
+	perl -MDpkg::Control -e '
+		my $c = Dpkg::Control->new(type => CTRL_UNKNOWN);
+		$c->load($ARGV[0]) or exit 1;
+		print $c->{$ARGV[1]} // "", "\n";' "$1" "$2" || { fail "$1 is no Debian control file"; exit 2; }
 }
-codename=$(field Build-Release | sed -n 's/^Debian GNU\/Linux .* (\([a-z]*\))$/\1/p')
-[ "$(echo "$codename" | wc -w)" -eq 1 ] || { echo "the records name no one Debian release: $(field Build-Release)" >&2; exit 2; }
-[ "$(field Build-Architecture)" = "$(dpkg --print-architecture)" ] ||
-	{ echo "the records were built on $(field Build-Architecture), and this is $(dpkg --print-architecture)" >&2; exit 2; }
-# Every recorded version, and a build tool for the rebuild: the records
-# leave it out, as it shapes none of the bytes.
-packages=$(sed -n 's/^ \([^ ]*\) (= \([^)]*\)),\{0,1\}$/\1=\2/p' "$windows.buildinfo" "$linux.buildinfo" | sort -u | tr '\n' ,)make
+# checksums FILE: "SHA256 NAME" for each file that FILE (.buildinfo, .dsc) lists.
+checksums() {
+	field "$1" Checksums-Sha256 | awk 'NF == 3 { print $1, $3 }'
+}
+
+set -- "$dir"/*.buildinfo
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "$dir holds no one .buildinfo, but: $*"; exit 2; fi
+record=${1##*/}
+listed=$(checksums "$dir/$record")
+dsc=$(printf '%s\n' "$listed" | awk '$2 ~ /\.dsc$/ { print $2 }')
+if [ -z "$listed" ] || [ -z "$dsc" ]; then fail "$record lists no files, or no source package"; exit 2; fi
+# Every file of the release, as the record lists it and as the .dsc lists
+# the source's, must be there and be the listed one.
+[ -f "$dir/$dsc" ] && listed=$(printf '%s\n%s\n' "$listed" "$(checksums "$dir/$dsc")")
+printf '%s\n' "$listed" | while read -r sum name; do
+	if [ ! -f "$dir/$name" ]; then
+		echo "FAIL: $name, which the release lists, is missing from $dir"
+	elif [ "$(sha256sum <"$dir/$name" | cut -d ' ' -f 1)" != "$sum" ]; then
+		echo "FAIL: $name is not the file that the release lists"
+	fi
+done | grep . && exit 1
+
+# The Debian release of the build: base-files' version starts with its
+# number. The versions, each as "name=version".
+base=$(field "$dir/$record" Installed-Build-Depends | sed -n 's/^ *base-files (= \([0-9]*\)[^)]*),*$/\1/p')
+codename=$(awk -F , -v number="$base" '$1 == number { print $3 }' "$releases")
+[ -n "$codename" ] || { fail "$record names no Debian release that $releases knows (base-files $base)"; exit 2; }
+architecture=$(field "$dir/$record" Build-Architecture)
+[ "$architecture" = "$(dpkg --print-architecture)" ] ||
+	{ fail "the release was built on $architecture, and this is $(dpkg --print-architecture)"; exit 2; }
+packages=$(field "$dir/$record" Installed-Build-Depends | sed -n 's/^ *\([^ ]*\) (= \([^)]*\)),*$/\1=\2/p' | tr '\n' ,)
+# The Windows tests' wine32 is an i386 package.
+architectures=$architecture
+[ "$architecture" != amd64 ] || architectures=amd64,i386
 
 # The archive, as this system's apt sources name it for its own release.
 # shellcheck source=/dev/null # the system's own release file
@@ -65,7 +96,7 @@ site() {
 }
 mirror=${MIRROR:-$(site "$VERSION_CODENAME")}
 security=${SECURITY_MIRROR:-$(site "$VERSION_CODENAME-security")}
-[ -n "$mirror" ] || { echo "The apt sources of this system name no archive for $VERSION_CODENAME: set MIRROR." >&2; exit 2; }
+[ -n "$mirror" ] || { fail "the apt sources of this system name no archive for $VERSION_CODENAME: set MIRROR"; exit 2; }
 suites="deb $mirror $codename main|deb $mirror $codename-updates main"
 if [ -n "$security" ]; then
 	suites="$suites|deb $security $codename-security main"
@@ -73,44 +104,58 @@ else
 	echo "The apt sources of this system name no security archive: without it (SECURITY_MIRROR), a version from $codename-security cannot be installed."
 fi
 
-# What the root's unprivileged user runs: both builds as the release made
-# them, without the tests, dated as their records are.
-cat >"$tmp/rebuild.sh" <<EOF || exit 2
+# The commit, and what the root's unprivileged user runs: the release
+# command, without the tests.
+mkdir "$tmp/src" "$tmp/out" && $git archive --format=tar --prefix=fib-report/ "$commit" >"$tmp/src/source.tar" || exit 2
+cat >"$tmp/src/rebuild.sh" <<'EOF' || exit 2
 set -e
-epoch() { sed -n 's/^ SOURCE_DATE_EPOCH="\\(.*\\)"\$/\\1/p' "/release/\$1"; }
-cd /release/src && tar -xzf ../$source && cd fib-report-$version
-export SOURCE_DATE_EPOCH=\$(epoch $windows.buildinfo)
-cmake --preset windows-x86 -DBUILD_TESTING=OFF && cmake --build --preset windows-x86 && cpack --preset windows-x86
-export SOURCE_DATE_EPOCH=\$(epoch $linux.buildinfo)
-cmake -S . -B build -DBUILD_TESTING=OFF && cmake --build build && cpack --config build/CPackConfig.cmake -B build
-mkdir /release/src/rebuilt
-cp build-windows-x86/$windows.zip build-windows-x86/$windows.buildinfo build-windows-x86/$windows.cdx.json \\
-	build/$linux.tar.gz build/$linux.buildinfo build/$linux.cdx.json /release/src/rebuilt/
+cd /release
+umask 022
+tar -m -xf source.tar
+cd fib-report
+DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck dpkg-buildpackage --sanitize-env -us -uc
 EOF
-mkdir "$tmp/out" || exit 2
-echo "Rebuilding $version in a root of Debian $codename, from $mirror ${security:+and $security}"
+echo "Rebuilding $commit in a root of Debian $codename, from $mirror${security:+ and $security}"
 IFS='|'
 # shellcheck disable=SC2086 # the suites are split at |
 set -- $suites
 unset IFS
-# shellcheck disable=SC2016,SC2086 # $1 is mmdebstrap's; $files are words
-mmdebstrap --variant=essential --include="$packages" --aptopt='APT::Get::allow-downgrades "true"' \
-	--customize-hook='mkdir -p "$1/release/src" && chown 65534:65534 "$1/release/src"' \
-	--customize-hook="copy-in $files $tmp/rebuild.sh /release" \
-	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release/src LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
-	--customize-hook="copy-out /release/src/rebuilt $tmp/out" \
-	"$codename" /dev/null "$@" || { fail "the rebuild failed"; exit 1; }
+# mmdebstrap and all that it makes stay in $tmp; on a signal, it is ended
+# and waited for, so that it unmounts what it mounted before $tmp goes.
+# shellcheck disable=SC2016 # $1 is mmdebstrap's
+TMPDIR=$tmp mmdebstrap --variant=essential --architectures="$architectures" --include="$packages" \
+	--aptopt='APT::Get::allow-downgrades "true"' \
+	--customize-hook='mkdir -p "$1/release" && chown 65534:65534 "$1/release"' \
+	--customize-hook="copy-in $tmp/src/source.tar $tmp/src/rebuild.sh /release" \
+	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
+	--customize-hook='rm -rf "$1/release/fib-report" "$1/release/source.tar" "$1/release/rebuild.sh"' \
+	--customize-hook="copy-out /release $tmp/out" \
+	"$codename" /dev/null "$@" &
+builder=$!
+trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 143' TERM
+trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 130' INT
+trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 129' HUP
+wait $builder || { fail "the rebuild failed"; exit 1; }
+trap - INT TERM HUP
 
-for file in $files; do
-	[ "$file" = "$source" ] && continue
-	cmp "$file" "$tmp/out/rebuilt/$file" && continue
-	fail "$file differs from the rebuilt one"
-	case $file in *.buildinfo | *.json) diff -u "$file" "$tmp/out/rebuilt/$file" ;; esac
+differ=
+for name in $(printf '%s\n' "$listed" | cut -d ' ' -f 2); do
+	if [ ! -f "$tmp/out/release/$name" ]; then
+		fail "the rebuild made no $name"
+	elif ! cmp -s "$dir/$name" "$tmp/out/release/$name"; then
+		case $name in
+		*.dsc | *.tar.*) fail "$name differs from the rebuilt one: the release is not of commit $commit, which this checkout holds" ;;
+		*) fail "$name differs from the rebuilt one" ;;
+		esac
+		differ="$differ $name"
+	fi
 done
-if [ "$failed" -ne 0 ]; then
-	rm -rf "$dir/rebuilt" && mv "$tmp/out/rebuilt" "$dir/rebuilt" &&
+if [ -n "$differ" ]; then
+	rm -rf "$dir/rebuilt" && mkdir "$dir/rebuilt" &&
+		for name in $differ; do cp "$tmp/out/release/$name" "$dir/rebuilt/"; done &&
+		chown -R "$(stat -c %u:%g "$dir")" "$dir/rebuilt" &&
 		echo "The rebuilt files are in $dir/rebuilt: diffoscope (apt-get install diffoscope) shows where they differ."
-else
-	echo "the same bytes"
+elif [ "$failed" -eq 0 ]; then
+	echo "the same bytes: $(printf '%s\n' "$listed" | cut -d ' ' -f 2 | tr '\n' ' ')"
 fi
 exit $failed
