@@ -75,14 +75,16 @@ printf '%s\n' "$listed" | while read -r sum name; do
 done | grep . && exit 1
 
 # The Debian release of the build: base-files' version starts with its
-# number. The versions, each as "name=version".
+# number. The packages, and an apt pin of each to its version, which holds
+# for every architecture (libc6:i386 must be libc6's version, say).
 base=$(field "$dir/$record" Installed-Build-Depends | sed -n 's/^ *base-files (= \([0-9]*\)[^)]*),*$/\1/p')
 codename=$(awk -F , -v number="$base" '$1 == number { print $3 }' "$releases")
 [ -n "$codename" ] || { fail "$record names no Debian release that $releases knows (base-files $base)"; exit 2; }
 architecture=$(field "$dir/$record" Build-Architecture)
 [ "$architecture" = "$(dpkg --print-architecture)" ] ||
 	{ fail "the release was built on $architecture, and this is $(dpkg --print-architecture)"; exit 2; }
-packages=$(field "$dir/$record" Installed-Build-Depends | sed -n 's/^ *\([^ ]*\) (= \([^)]*\)),*$/\1=\2/p' | tr '\n' ,)
+versions=$(field "$dir/$record" Installed-Build-Depends | sed -n 's/^ *\([^ ]*\) (= \([^)]*\)),*$/\1 \2/p')
+packages=$(printf '%s\n' "$versions" | cut -d ' ' -f 1 | tr '\n' ,)
 # The Windows tests' wine32 is an i386 package.
 architectures=$architecture
 [ "$architecture" != amd64 ] || architectures=amd64,i386
@@ -106,7 +108,9 @@ fi
 
 # The commit, and what the root's unprivileged user runs: the release
 # command, without the tests.
-mkdir "$tmp/src" "$tmp/out" && $git archive --format=tar --prefix=fib-report/ "$commit" >"$tmp/src/source.tar" || exit 2
+mkdir "$tmp/src" "$tmp/out" "$tmp/pins" &&
+	printf '%s\n' "$versions" | awk '{ print "Package: " $1 "\nPin: version " $2 "\nPin-Priority: 1001\n" }' >"$tmp/pins/release" &&
+	$git archive --format=tar --prefix=fib-report/ "$commit" >"$tmp/src/source.tar" || exit 2
 cat >"$tmp/src/rebuild.sh" <<'EOF' || exit 2
 set -e
 cd /release
@@ -125,6 +129,7 @@ unset IFS
 # shellcheck disable=SC2016 # $1 is mmdebstrap's
 TMPDIR=$tmp mmdebstrap --variant=essential --architectures="$architectures" --include="$packages" \
 	--aptopt='APT::Get::allow-downgrades "true"' \
+	--setup-hook='mkdir -p "$1/etc/apt/preferences.d"' --setup-hook="copy-in $tmp/pins/release /etc/apt/preferences.d" \
 	--customize-hook='mkdir -p "$1/release" && chown 65534:65534 "$1/release"' \
 	--customize-hook="copy-in $tmp/src/source.tar $tmp/src/rebuild.sh /release" \
 	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
