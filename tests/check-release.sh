@@ -32,7 +32,8 @@ usage="DIR (holding the release's .buildinfo and the files it lists)"
 	exit 2
 }
 need mmdebstrap
-need perl libdpkg-perl
+perl -MDpkg::Control -e 1 2>/dev/null || skip "perl cannot read Debian control files (apt-get install libdpkg-perl)"
+need xz xz-utils
 releases=/usr/share/distro-info/debian.csv
 [ -f "$releases" ] || skip "$releases not found (apt-get install distro-info-data)"
 dir=$(cd "$1" && pwd) || exit 2
@@ -106,10 +107,25 @@ else
 	echo "The apt sources of this system name no security archive: without it (SECURITY_MIRROR), a version from $codename-security cannot be installed."
 fi
 
-# The commit, and what the root's unprivileged user runs: the release
-# command, without the tests.
+# The source must be this commit's: the files of the source tarball that
+# the .dsc lists are those of the commit, but git's own, which dpkg-source
+# leaves out.
+tarball=$(checksums "$dir/$dsc" | awk '$2 ~ /\.tar\./ { print $2 }')
+mkdir "$tmp/released" "$tmp/commit" && tar -xf "$dir/$tarball" -C "$tmp/released" &&
+	$git archive --format=tar "$commit" | tar -xf - -C "$tmp/commit" || exit 2
+set -- "$tmp/released"/*
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then fail "$tarball holds no one folder"; exit 1; fi
+differences=$(diff -rq -x '.git*' "$1" "$tmp/commit" | sed "s|$1/||g; s|$1|the source|; s|$tmp/commit/||g; s|$tmp/commit|the commit|")
+if [ -n "$differences" ]; then
+	fail "the source of the release, $tarball, is not commit $commit, which this checkout holds:"
+	printf '%s\n' "$differences"
+	exit 1
+fi
+
+# What the root's unprivileged user runs: the release command, without the
+# tests.
 mkdir "$tmp/src" "$tmp/out" "$tmp/pins" &&
-	printf '%s\n' "$versions" | awk '{ print "Package: " $1 "\nPin: version " $2 "\nPin-Priority: 1001\n" }' >"$tmp/pins/release" &&
+	printf '%s\n' "$versions" | awk '{ print "Package: " $1 ":any\nPin: version " $2 "\nPin-Priority: 1001\n" }' >"$tmp/pins/release" &&
 	$git archive --format=tar --prefix=fib-report/ "$commit" >"$tmp/src/source.tar" || exit 2
 cat >"$tmp/src/rebuild.sh" <<'EOF' || exit 2
 set -e
