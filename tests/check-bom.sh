@@ -22,9 +22,8 @@ usage="CMAKE OBJDUMP PROVENANCE TABLE PACKAGE_DIR EPOCH"
 [ $# -eq 6 ] || usage
 cmake=$1 objdump=$2 provenance=$3 table=$4 dir=$5 epoch=$6
 
-package=$(cd "$dir" && ls -- *.zip *.tar.gz 2>/dev/null)
+package=$(cd "$dir" && ls -- *.zip 2>/dev/null)
 top=${package%.zip}
-top=${top%.tar.gz}
 bom=$dir/$top.cdx.json
 b=${bom##*/}
 [ -f "$bom" ] || { fail "no software bill $b beside $package"; exit 1; }
