@@ -7,20 +7,23 @@
 # stdio.h that it reads, the C runtime's start file and the runtime
 # libraries, and the CMake that configured the tree. Each must be on its
 # line, with the package that dpkg says owns it and that package's
-# installed version; and every line's version must be dpkg's. Without
-# dpkg, there is no provenance to check.
+# installed version; and every line's version must be dpkg's. Then the
+# same through ccache, run as a link of the compiler's name: the compiler
+# that it runs is on its line, with each link on the way to it that a
+# package owns. Without dpkg, there is no provenance to check.
 #
-# usage: check-provenance.sh PROVENANCE COMPILER CMAKE [BUILD CONFIG]
+# usage: check-provenance.sh PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]
 #
-# With BUILD and CONFIG, it makes the provenance of that build tree first.
+# SETTINGS are the build's settings of its provenance step. With BUILD and
+# CONFIG, it makes the provenance of that build tree first.
 
-usage="PROVENANCE COMPILER CMAKE [BUILD CONFIG]"
+usage="PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -eq 3 ] || [ $# -eq 5 ] || usage
-provenance=$1 compiler=$2 cmake=$3
+[ $# -eq 4 ] || [ $# -eq 6 ] || usage
+provenance=$1 compiler=$2 cmake=$3 settings=$4
 need dpkg-query dpkg
-[ $# -eq 3 ] || "$cmake" --build "$4" --config "$5" --target provenance || { fail "cannot make $provenance"; exit 1; }
+[ $# -eq 4 ] || "$cmake" --build "$5" --config "$6" --target provenance || { fail "cannot make $provenance"; exit 1; }
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
 
 # line ROLE PATH: the line that the provenance must have for the file that
@@ -64,5 +67,25 @@ grep -v '^type \|^flag ' "$provenance" | while read -r role package version path
 	[ "$have" = "$version" ] || echo "FAIL: $role $path: $package $version, and dpkg has \"$have\""
 done | grep . && failed=1
 
-[ "$failed" -eq 0 ] && echo "$provenance: every anchor as dpkg says"
+# A stand-in for ccache: it runs the program of its link's name that comes
+# next on the PATH.
+name=${compiler##*/}
+mkdir "$tmp/bin" "$tmp/masquerade" || exit 2
+# shellcheck disable=SC2016 # the stand-in's own
+printf '#!/bin/sh\nPATH=${PATH#*:} exec "${0##*/}" "$@"\n' >"$tmp/bin/ccache" && chmod +x "$tmp/bin/ccache" &&
+	ln -s ../bin/ccache "$tmp/masquerade/$name" || exit 2
+PATH="$tmp/masquerade:$PATH" "$cmake" -D SETTINGS="$settings" -D COMPILER="$tmp/masquerade/$name" \
+	-D OUTPUT="$tmp/ccache.provenance" -P "$here/../cmake/provenance.cmake" || { fail "no provenance through ccache"; exit 1; }
+provenance=$tmp/ccache.provenance
+link=$(command -v "$name")
+line tool "$link"
+while [ -L "$link" ]; do
+	owner=$(LC_ALL=C dpkg-query --search "$link" 2>/dev/null | sed -n 's/^\([^ ,:]*\)[^ ]*: .*/\1/p')
+	[ -z "$owner" ] || grep -qxF -- "via $owner $(version "$owner") $link" "$provenance" ||
+		fail "through ccache, no line \"via $owner $(version "$owner") $link\""
+	target=$(readlink "$link")
+	case $target in /*) link=$target ;; *) link=$(dirname "$link")/$target ;; esac
+done
+
+[ "$failed" -eq 0 ] && echo "$1: every anchor as dpkg says, through ccache too"
 exit $failed
