@@ -21,7 +21,8 @@ wanted="* Noteworthy changes in release $3 ($4)"
 version=$(sed -n '1s/^fib-report (\([^)]*\)) .*/\1/p' "$2")
 date=$(sed -n 's/^ -- .*>  \(.*\)$/\1/p' "$2" | head -n 1)
 day=$(LC_ALL=C date -u -d "$date" +%Y-%m-%d 2>/dev/null)
-[ "$version" = "$3" ] && [ "$day" = "$4" ] ||
+if [ "$version" != "$3" ] || [ "$day" != "$4" ]; then
 	fail "the newest entry of $2 is of \"$version\" on \"$date\", not of $3 on $4"
+fi
 [ "$failed" -eq 0 ] && echo "NEWS and $2: $3 of $4"
 exit $failed
