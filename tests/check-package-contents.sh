@@ -41,6 +41,6 @@ wrong=$(undated "$tmp/unpacked" "$epoch")
 [ -z "$wrong" ] || fail "not dated as SOURCE_DATE_EPOCH=$epoch dates them: $wrong"
 
 program=$tmp/unpacked/$top/${files%%;*}
-sh "$here/check-report.sh" no-args "$expected" "$@" "$program" || failed=1
+(caller_locale && exec sh "$here/check-report.sh" no-args "$expected" "$@" "$program") || failed=1
 [ "$failed" -eq 0 ] && echo "$package: $(printf '%s\n' "$actual" | wc -l) files as installed, dated @$epoch"
 exit $failed

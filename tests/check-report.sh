@@ -136,13 +136,15 @@ reader_gone() {
 }
 
 # Each row changes one thing a user may do differently. Everything else is
-# as in no-args: no arguments, the caller's environment and standard input,
-# standard output to a file; the group's redirections capture both streams.
+# as in no-args: no arguments, the caller's environment (its locale too)
+# and standard input, standard output to a file; the group's redirections
+# capture both streams.
 # A row expects the report, unless it names the diagnostic (the text after
 # "fib-report: ") or the signal that must end the program.
 diagnostic=
 signal=
 unknown=
+caller_locale
 # shellcheck disable=SC2094 # strace -P below names the file, never reads it
 {
 	case $condition in
@@ -205,6 +207,7 @@ unknown=
 	esac
 } >"$out" 2>"$err"
 status=$?
+export LC_ALL=C
 if [ -n "$unknown" ]; then
 	echo "check-report.sh: unknown condition: $condition" >&2
 	exit 2

@@ -11,6 +11,19 @@
 
 # shellcheck disable=SC2034,SC2154 # the scripts set usage, cmake and package, and use failed and here
 set -u
+# The scripts read what tools print in the C locale, whatever the caller's:
+# in Turkish, [A-Z] has no I, and tr leaves "i" lower-case. caller_locale
+# gives the shell back the caller's LC_ALL (an empty one is none), for the
+# program under test, which must work in any locale.
+caller_lc_all=${LC_ALL-}
+export LC_ALL=C
+caller_locale() {
+	if [ -n "$caller_lc_all" ]; then
+		LC_ALL=$caller_lc_all
+	else
+		unset LC_ALL
+	fi
+}
 usage() {
 	echo "usage: ${0##*/} $usage" >&2
 	exit 2
