@@ -19,11 +19,7 @@ usage="CMAKE PACKAGE_DIR EPOCH EXPECTED FILES [COMMAND...]"
 cmake=$1 dir=$2 epoch=$3 expected=$4 files=$5
 shift 5
 
-package=$(cd "$dir" && ls -- *.zip *.tar.gz 2>/dev/null)
-if [ -z "$package" ] || [ "$(printf '%s\n' "$package" | wc -l)" -ne 1 ]; then
-	fail "expected one package in $dir, found: $package"
-	exit 1
-fi
+package=$(packaged "$dir") || exit 1
 top=${package%.zip}
 top=${top%.tar.gz}
 

@@ -25,8 +25,7 @@ usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EARLIEST LATEST RELEASE_DATE CPACK...
 cmake=$1 compiler=$2 settings=$3 earlier=$4 earliest=$5 latest=$6 release_date=$7
 shift 7
 
-package=$(cd "$earlier" && ls -- *.zip *.tar.gz 2>/dev/null)
-[ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
+package=$(packaged "$earlier") || exit 1
 record=${package%.zip}
 record=${record%.tar.gz}.buildinfo
 bom=${record%.buildinfo}.cdx.json

@@ -45,11 +45,27 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d) || exit 2
 trap 'rm -rf "$tmp"' EXIT
 
+# packaged DIR: prints the name of the one package in DIR; none, or
+# several, is a failure (said on standard error: it is read as a name).
+packaged() {
+	found=$(cd "$1" && ls -d -- *.zip *.tar.gz 2>/dev/null)
+	if [ -z "$found" ] || [ "$(printf '%s\n' "$found" | wc -l)" -ne 1 ]; then
+		echo "FAIL: expected one package in $1, found: ${found:-none}" >&2
+		return 1
+	fi
+	printf '%s\n' "$found"
+}
 # unpack PACKAGE DIR: unpacks PACKAGE into the new folder DIR as a user
 # would, with $cmake; a ZIP's times name no time zone, and the package's
-# are UTC.
+# are UTC. In the C locale, libarchive unpacks nothing from a path outside
+# ASCII, with status 0: it runs in a UTF-8 one, and an empty DIR is a
+# failure.
 unpack() {
-	rm -rf "$2" && mkdir "$2" && (cd "$2" && TZ=UTC0 "$cmake" -E tar xf "$1")
+	rm -rf "$2" && mkdir "$2" && (cd "$2" && LC_ALL=C.UTF-8 TZ=UTC0 "$cmake" -E tar xf "$1") || return 1
+	[ -n "$(ls -A "$2")" ] || {
+		fail "unpacking $1 yields nothing"
+		return 1
+	}
 }
 # undated DIR EPOCH: the files in DIR that a package made with
 # SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself, or in a ZIP
