@@ -7,7 +7,7 @@
 # 2), "skip" when a tool or device that it needs is missing (status 77,
 # which CTest shows as skipped, never as passed), and "fail" for each thing
 # that is wrong; it ends with "exit $failed". $tmp is a folder of its own,
-# removed at exit, and $here the folder of the tests.
+# removed at exit or interruption, and $here the folder of the tests.
 
 # shellcheck disable=SC2034,SC2154 # the scripts set usage, cmake and package, and use failed and here
 set -u
@@ -42,8 +42,18 @@ fail() {
 	failed=1
 }
 here=$(cd "$(dirname "$0")" && pwd)
+# $tmp goes at exit, and when INT, TERM or HUP interrupts the script, which
+# then ends by that signal, as its caller expects of an interrupted program.
+tmp=
+remove_tmp() {
+	[ -z "$tmp" ] || rm -rf "$tmp"
+}
+trap remove_tmp EXIT
+for trapped in INT TERM HUP; do
+	# shellcheck disable=SC2064 # the signal is the loop's, now
+	trap "remove_tmp; trap - EXIT $trapped; kill -s $trapped \$\$" "$trapped"
+done
 tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
 
 # packaged DIR: prints the name of the one package in DIR; none, or
 # several, is a failure (said on standard error: it is read as a name).
