@@ -117,6 +117,7 @@ while IFS='|' read -r row environment cpack_args want; do
 			[ -z "$wrong" ] || fail "$row: not dated @$date: $wrong"
 		fi
 		;;
+	*) fail "$row: no such expectation as '$want': a row expects refused:MESSAGE or dated:EPOCH" ;;
 	esac
 done <<ROWS
 empty SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=||refused:gives the date "": a

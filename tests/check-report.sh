@@ -77,12 +77,18 @@ usage="CONDITION EXPECTED COMMAND [ARG...]"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
+	case $2 in linux | windows) ;; *) usage ;; esac
+	# A row of another platform, misspelt, would run nowhere.
 	printf '%s\n' "$conditions" | while read -r name platform labels; do
 		case ${platform:-all} in
 		all) echo "$name" ;;
 		"$2") echo "$name $labels" ;;
+		linux | windows) ;;
+		*)
+			echo "check-report.sh: $name: no such platform as $platform" >&2
+			exit 2 ;;
 		esac
-	done
+	done || exit 2
 	exit 0
 fi
 [ $# -ge 3 ] || usage
