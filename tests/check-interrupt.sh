@@ -4,8 +4,9 @@
 #
 # Interrupts a test script, hold-tmp.sh, once it has made its $tmp, with
 # each of INT, TERM and HUP: sent to its process group, as a terminal sends
-# them to its foreground job, and to the script alone, as kill(1) does.
-# Each time it must end by that signal, and leave nothing behind.
+# them to its foreground job, and to the script alone, as kill(1) does; and
+# with PIPE, as when the reader of its output, CTest, has gone. Each time it
+# must end by that signal, and leave nothing behind.
 #
 # usage: check-interrupt.sh DIR
 #
@@ -28,8 +29,8 @@ while read -r signal target; do
 	mkdir "$run" || exit 2
 	# A group of its own, as a terminal gives its job. A shell starts a
 	# job in the background with INT ignored, which a script cannot trap
-	# then: env gives the three signals their default actions back.
-	TMPDIR=$run setsid env --default-signal=INT,TERM,HUP sh "$here/hold-tmp.sh" </dev/null &
+	# then: env gives the signals their default actions back.
+	TMPDIR=$run setsid env --default-signal=INT,TERM,HUP,PIPE sh "$here/hold-tmp.sh" </dev/null &
 	pid=$!
 	n=0
 	while [ -z "$(held)" ] && [ "$n" -lt 100 ]; do
@@ -61,7 +62,8 @@ HUP group
 INT script
 TERM script
 HUP script
+PIPE script
 ROWS
 [ "$failed" -eq 0 ] || exit 1
 rm -rf "$dir"
-echo "interrupted by INT, TERM and HUP, in its group and alone: ended by each, and left nothing"
+echo "interrupted by INT, TERM and HUP, in its group and alone, and by PIPE: ended by each, and left nothing"

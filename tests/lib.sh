@@ -43,13 +43,15 @@ fail() {
 }
 here=$(cd "$(dirname "$0")" && pwd)
 # $tmp goes at exit, and when INT, TERM or HUP interrupts the script, which
-# then ends by that signal, as its caller expects of an interrupted program.
+# then ends by that signal, as its caller expects of an interrupted program;
+# and on PIPE, which ends it when what reads its output has gone: an
+# interrupted CTest, before the script has seen its own signal.
 tmp=
 remove_tmp() {
 	[ -z "$tmp" ] || rm -rf "$tmp"
 }
 trap remove_tmp EXIT
-for trapped in INT TERM HUP; do
+for trapped in INT TERM HUP PIPE; do
 	# shellcheck disable=SC2064 # the signal is the loop's, now
 	trap "remove_tmp; trap - EXIT $trapped; kill -s $trapped \$\$" "$trapped"
 done
