@@ -22,7 +22,7 @@ usage="CMAKE OBJDUMP PROVENANCE TABLE PACKAGE_DIR EPOCH"
 [ $# -eq 6 ] || usage
 cmake=$1 objdump=$2 provenance=$3 table=$4 dir=$5 epoch=$6
 
-package=$(cd "$dir" && ls -- *.zip 2>/dev/null)
+package=$(packaged "$dir") || exit 1
 top=${package%.zip}
 bom=$dir/$top.cdx.json
 b=${bom##*/}

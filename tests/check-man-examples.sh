@@ -65,6 +65,7 @@ check_result() {
 		cmp -s "$tmp/wanted" "$run/stderr" || fail "standard error is not the diagnostic, then \"status 1\""
 		[ ! -s "$run/stdout" ] || fail "standard output is not empty"
 		[ "$status" -eq 0 ] || fail "exit status $status, expected that of true, 0" ;;
+	*) fail "no check of the result of $1" ;;
 	esac
 }
 rows="iconv file broken_pipe"

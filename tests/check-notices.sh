@@ -16,8 +16,8 @@ usage="PROVENANCE TABLE CMAKE PACKAGE_DIR"
 [ $# -eq 4 ] || usage
 provenance=$1 table=$2 cmake=$3
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
-package=$(cd "$4" && ls -- *.zip 2>/dev/null)
-unpack "$4/$package" "$tmp/unpacked" || exit 2
+package=$(packaged "$4") || exit 1
+unpack "$4/$package" "$tmp/unpacked" || exit 1
 notices=$(find "$tmp/unpacked" -name THIRD-PARTY-NOTICES.txt)
 echo "$package holds ${notices:-no notices}"
 

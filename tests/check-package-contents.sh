@@ -19,11 +19,7 @@ usage="CMAKE PACKAGE_DIR EPOCH EXPECTED FILES [COMMAND...]"
 cmake=$1 dir=$2 epoch=$3 expected=$4 files=$5
 shift 5
 
-package=$(cd "$dir" && ls -- *.zip 2>/dev/null)
-if [ -z "$package" ] || [ "$(printf '%s\n' "$package" | wc -l)" -ne 1 ]; then
-	fail "expected one package in $dir, found: $package"
-	exit 1
-fi
+package=$(packaged "$dir") || exit 1
 top=${package%.zip}
 
 unpack "$dir/$package" "$tmp/unpacked" || exit 1
@@ -40,6 +36,6 @@ wrong=$(undated "$tmp/unpacked" "$epoch")
 [ -z "$wrong" ] || fail "not dated as SOURCE_DATE_EPOCH=$epoch dates them: $wrong"
 
 program=$tmp/unpacked/$top/${files%%;*}
-sh "$here/check-report.sh" no-args "$expected" "$@" "$program" || failed=1
+(caller_locale && exec sh "$here/check-report.sh" no-args "$expected" "$@" "$program") || failed=1
 [ "$failed" -eq 0 ] && echo "$package: $(printf '%s\n' "$actual" | wc -l) files as installed, dated @$epoch"
 exit $failed

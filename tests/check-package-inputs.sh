@@ -26,8 +26,7 @@ usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST RELEASE_DATE CP
 cmake=$1 compiler=$2 settings=$3 earlier=$4 epoch=$5 earliest=$6 latest=$7 release_date=$8
 shift 8
 
-package=$(cd "$earlier" && ls -- *.zip 2>/dev/null)
-[ -n "$package" ] || { fail "no package in $earlier"; exit 1; }
+package=$(packaged "$earlier") || exit 1
 bom=${package%.zip}.cdx.json
 release_epoch=$(date -u -d "$release_date" +%s) || exit 2
 
@@ -116,6 +115,7 @@ while IFS='|' read -r row environment cpack_args want; do
 			[ -z "$wrong" ] || fail "$row: not dated @$date: $wrong"
 		fi
 		;;
+	*) fail "$row: no such expectation as '$want': a row expects refused:MESSAGE or dated:EPOCH" ;;
 	esac
 done <<ROWS
 empty SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=||refused:gives the date "": a

@@ -34,6 +34,22 @@ usage="DIR (holding the release's .buildinfo and the files it lists)"
 need mmdebstrap
 perl -MDpkg::Control -e 1 2>/dev/null || skip "perl cannot read Debian control files (apt-get install libdpkg-perl)"
 need xz xz-utils
+# mmdebstrap makes its root in $tmp: before $tmp goes, at exit or on a
+# signal, it is ended and waited for, so that it unmounts what it mounted
+# there; what is still mounted is not removed through.
+builder=
+# shellcheck disable=SC2317 # called by the traps of lib.sh
+remove_tmp() {
+	if [ -n "$builder" ]; then
+		kill -TERM "$builder" 2>/dev/null
+		wait "$builder"
+	fi
+	if grep -qF " $tmp/" /proc/mounts; then
+		echo "${0##*/}: still mounted in $tmp, which is left" >&2
+	elif [ -n "$tmp" ]; then
+		rm -rf --one-file-system "$tmp"
+	fi
+}
 releases=/usr/share/distro-info/debian.csv
 [ -f "$releases" ] || skip "$releases not found (apt-get install distro-info-data)"
 dir=$(cd "$1" && pwd) || exit 2
@@ -140,8 +156,6 @@ IFS='|'
 # shellcheck disable=SC2086 # the suites are split at |
 set -- $suites
 unset IFS
-# mmdebstrap and all that it makes stay in $tmp; on a signal, it is ended
-# and waited for, so that it unmounts what it mounted before $tmp goes.
 # shellcheck disable=SC2016 # $1 is mmdebstrap's
 TMPDIR=$tmp mmdebstrap --variant=essential --architectures="$architectures" --include="$packages" \
 	--aptopt='APT::Get::allow-downgrades "true"' \
@@ -153,11 +167,10 @@ TMPDIR=$tmp mmdebstrap --variant=essential --architectures="$architectures" --in
 	--customize-hook="copy-out /release $tmp/out" \
 	"$codename" /dev/null "$@" &
 builder=$!
-trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 143' TERM
-trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 130' INT
-trap 'kill -TERM $builder 2>/dev/null; wait $builder; exit 129' HUP
-wait $builder || { fail "the rebuild failed"; exit 1; }
-trap - INT TERM HUP
+status=0
+wait "$builder" || status=$?
+builder=
+[ "$status" -eq 0 ] || { fail "the rebuild failed"; exit 1; }
 
 differ=
 for name in $(printf '%s\n' "$listed" | cut -d ' ' -f 2); do

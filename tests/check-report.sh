@@ -77,12 +77,18 @@ usage="CONDITION EXPECTED COMMAND [ARG...]"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
+	case $2 in linux | windows) ;; *) usage ;; esac
+	# A row of another platform, misspelt, would run nowhere.
 	printf '%s\n' "$conditions" | while read -r name platform labels; do
 		case ${platform:-all} in
 		all) echo "$name" ;;
 		"$2") echo "$name $labels" ;;
+		linux | windows) ;;
+		*)
+			echo "check-report.sh: $name: no such platform as $platform" >&2
+			exit 2 ;;
 		esac
-	done
+	done || exit 2
 	exit 0
 fi
 [ $# -ge 3 ] || usage
@@ -136,13 +142,15 @@ reader_gone() {
 }
 
 # Each row changes one thing a user may do differently. Everything else is
-# as in no-args: no arguments, the caller's environment and standard input,
-# standard output to a file; the group's redirections capture both streams.
+# as in no-args: no arguments, the caller's environment (its locale too)
+# and standard input, standard output to a file; the group's redirections
+# capture both streams.
 # A row expects the report, unless it names the diagnostic (the text after
 # "fib-report: ") or the signal that must end the program.
 diagnostic=
 signal=
 unknown=
+caller_locale
 # shellcheck disable=SC2094 # strace -P below names the file, never reads it
 {
 	case $condition in
@@ -205,6 +213,7 @@ unknown=
 	esac
 } >"$out" 2>"$err"
 status=$?
+export LC_ALL=C
 if [ -n "$unknown" ]; then
 	echo "check-report.sh: unknown condition: $condition" >&2
 	exit 2

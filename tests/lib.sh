@@ -7,10 +7,23 @@
 # 2), "skip" when a tool or device that it needs is missing (status 77,
 # which CTest shows as skipped, never as passed), and "fail" for each thing
 # that is wrong; it ends with "exit $failed". $tmp is a folder of its own,
-# removed at exit, and $here the folder of the tests.
+# removed at exit or interruption, and $here the folder of the tests.
 
 # shellcheck disable=SC2034,SC2154 # the scripts set usage, cmake and package, and use failed and here
 set -u
+# The scripts read what tools print in the C locale, whatever the caller's:
+# in Turkish, [A-Z] has no I, and tr leaves "i" lower-case. caller_locale
+# gives the shell back the caller's LC_ALL (an empty one is none), for the
+# program under test, which must work in any locale.
+caller_lc_all=${LC_ALL-}
+export LC_ALL=C
+caller_locale() {
+	if [ -n "$caller_lc_all" ]; then
+		LC_ALL=$caller_lc_all
+	else
+		unset LC_ALL
+	fi
+}
 usage() {
 	echo "usage: ${0##*/} $usage" >&2
 	exit 2
@@ -29,14 +42,42 @@ fail() {
 	failed=1
 }
 here=$(cd "$(dirname "$0")" && pwd)
+# $tmp goes at exit, and when INT, TERM or HUP interrupts the script, which
+# then ends by that signal, as its caller expects of an interrupted program;
+# and on PIPE, which ends it when what reads its output has gone: an
+# interrupted CTest, before the script has seen its own signal.
+tmp=
+remove_tmp() {
+	[ -z "$tmp" ] || rm -rf "$tmp"
+}
+trap remove_tmp EXIT
+for trapped in INT TERM HUP PIPE; do
+	# shellcheck disable=SC2064 # the signal is the loop's, now
+	trap "remove_tmp; trap - EXIT $trapped; kill -s $trapped \$\$" "$trapped"
+done
 tmp=$(mktemp -d) || exit 2
-trap 'rm -rf "$tmp"' EXIT
 
+# packaged DIR: prints the name of the one package in DIR; none, or
+# several, is a failure (said on standard error: it is read as a name).
+packaged() {
+	found=$(cd "$1" && ls -d -- *.zip 2>/dev/null)
+	if [ -z "$found" ] || [ "$(printf '%s\n' "$found" | wc -l)" -ne 1 ]; then
+		echo "FAIL: expected one package in $1, found: ${found:-none}" >&2
+		return 1
+	fi
+	printf '%s\n' "$found"
+}
 # unpack PACKAGE DIR: unpacks PACKAGE into the new folder DIR as a user
 # would, with $cmake; a ZIP's times name no time zone, and the package's
-# are UTC.
+# are UTC. In the C locale, libarchive unpacks nothing from a path outside
+# ASCII, with status 0: it runs in a UTF-8 one, and an empty DIR is a
+# failure.
 unpack() {
-	rm -rf "$2" && mkdir "$2" && (cd "$2" && TZ=UTC0 "$cmake" -E tar xf "$1")
+	rm -rf "$2" && mkdir "$2" && (cd "$2" && LC_ALL=C.UTF-8 TZ=UTC0 "$cmake" -E tar xf "$1") || return 1
+	[ -n "$(ls -A "$2")" ] || {
+		fail "unpacking $1 yields nothing"
+		return 1
+	}
 }
 # undated DIR EPOCH: the files in DIR that a package made with
 # SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself, or in a ZIP

@@ -7,18 +7,20 @@
 # 32-bit Windows, or win64, where the 32-bit program runs through WoW64 as
 # on 64-bit Windows.
 #
-# usage: make-wine-prefix.sh PREFIX ARCH COMMAND...
+# usage: make-wine-prefix.sh PREFIX ARCH HOME COMMAND...
 #
 # COMMAND runs wine with the tests' settings, WINEPREFIX=PREFIX and
-# WINEARCH=ARCH among them.
+# WINEARCH=ARCH among them, and HOME for wine's home, with its TMPDIR in
+# HOME/tmp: made here, as the wine server cannot start without it.
 
-usage="PREFIX ARCH COMMAND..."
+usage="PREFIX ARCH HOME COMMAND..."
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 3 ] || usage
-prefix=$1 arch=$2
-shift 2
+[ $# -ge 4 ] || usage
+prefix=$1 arch=$2 home=$3
+shift 3
 
+mkdir -p "$home/tmp" || exit 2
 "$@" wineboot --init || {
 	fail "wineboot could not make the prefix $prefix"
 	exit 1

@@ -1,0 +1,21 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
+#
+# Makes its $tmp, as every test script does, and a file "held" in it, then
+# waits ten seconds, in steps of one: check-interrupt.sh interrupts it on
+# the way.
+#
+# usage: hold-tmp.sh
+
+usage=""
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -eq 0 ] || usage
+: >"$tmp/held" || exit 2
+n=0
+while [ "$n" -lt 10 ]; do
+	sleep 1
+	n=$((n + 1))
+done
+exit 0
