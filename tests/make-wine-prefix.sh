@@ -10,8 +10,7 @@
 # usage: make-wine-prefix.sh PREFIX ARCH HOME COMMAND...
 #
 # COMMAND runs wine with the tests' settings, WINEPREFIX=PREFIX and
-# WINEARCH=ARCH among them, and HOME for wine's home, with its TMPDIR in
-# HOME/tmp: made here, as the wine server cannot start without it.
+# WINEARCH=ARCH among them, and HOME for wine's home, made here.
 
 usage="PREFIX ARCH HOME COMMAND..."
 # shellcheck source=lib.sh
@@ -20,7 +19,7 @@ usage="PREFIX ARCH HOME COMMAND..."
 prefix=$1 arch=$2 home=$3
 shift 3
 
-mkdir -p "$home/tmp" || exit 2
+mkdir -p "$home" || exit 2
 "$@" wineboot --init || {
 	fail "wineboot could not make the prefix $prefix"
 	exit 1

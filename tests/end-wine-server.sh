@@ -1,0 +1,29 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: the fib-report authors
+#
+# Waits for the tests' wine server to end, then removes what Debian's wine
+# leaves of it in /tmp: a folder wine-XXXXXX/server-DEVICE-INODE, named for
+# the prefix, for each time the server started. The tests leave nothing
+# outside the build tree.
+#
+# usage: end-wine-server.sh PREFIX WINESERVER...
+#
+# WINESERVER runs wineserver with the tests' settings.
+
+usage="PREFIX WINESERVER..."
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+[ $# -ge 2 ] || usage
+prefix=$1
+shift
+"$@" --wait || { fail "the wine server of $prefix did not end"; exit 1; }
+server=$(stat -c '%d %i' "$prefix" | awk '{ printf "server-%x-%x", $1, $2 }') || exit 2
+for folder in /tmp/wine-*/"$server"; do
+	if [ -d "$folder" ] && [ -O "$folder" ]; then
+		rm -rf "$folder" && rmdir "${folder%/*}"
+	fi
+done
+left=$(ls -d /tmp/wine-*/"$server" 2>/dev/null)
+[ -z "$left" ] || fail "the wine server left $left"
+exit $failed
