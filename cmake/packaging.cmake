@@ -7,7 +7,6 @@
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_FIB_REPORT_EXECUTABLE fib-report.exe)
-set(CPACK_FIB_REPORT_ARCHITECTURE win32)
 set(CPACK_SOURCE_GENERATOR "")
 
 # The dates, in seconds since 1970 (UTC), that a ZIP can hold: its DOS time
