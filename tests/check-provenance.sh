@@ -10,7 +10,8 @@
 # installed version; and every line's version must be dpkg's. Then the
 # same through ccache, run as a link of the compiler's name: the compiler
 # that it runs is on its line, with each link on the way to it that a
-# package owns. Without dpkg, there is no provenance to check.
+# package owns. Without dpkg, or where it owns none of the toolchain, there
+# is no provenance to check.
 #
 # usage: check-provenance.sh PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]
 #
@@ -23,6 +24,9 @@ usage="PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]"
 [ $# -eq 4 ] || [ $# -eq 6 ] || usage
 provenance=$1 compiler=$2 cmake=$3 settings=$4
 need dpkg-query dpkg
+# Where dpkg fails, or owns none of the toolchain (a system that is not
+# Debian), there is no provenance to make.
+[ -n "$(owners "$(command -v "$compiler")")" ] || skip "dpkg knows no package of $compiler"
 [ $# -eq 4 ] || "$cmake" --build "$5" --config "$6" --target provenance || { fail "cannot make $provenance"; exit 1; }
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
 
