@@ -24,18 +24,31 @@ else()
   install(CODE "set(fib_report_directories [[${directories}]])")
   install(SCRIPT cmake/install-directories.cmake)
   install(TARGETS fib-report)
-  # The README is installed with links only to what is installed beside it.
-  set(fib_report_docs NEWS LICENSE)
+  # The README and the man page name the licence and NEWS as they are
+  # shipped. A Debian package has the licence as its copyright file, and
+  # its dh_compress gzips NEWS: debian/rules says so with this option, and
+  # checks the names in the .deb.
+  option(FIB_REPORT_DEBIAN_DOCS "Name the licence and NEWS as a Debian package ships them: copyright, NEWS.gz" OFF)
+  if(FIB_REPORT_DEBIAN_DOCS)
+    set(docs NEWS)
+    set(licence copyright)
+    set(news NEWS.gz)
+  else()
+    set(docs NEWS LICENSE)
+    set(licence LICENSE)
+    set(news NEWS)
+  endif()
+  set(fib_report_docs LICENSE=${licence} NEWS=${news})
   include(cmake/installed-readme.cmake)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${fib_report_docs}
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md ${docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(FIB_REPORT_LICENCE ${CMAKE_INSTALL_FULL_DOCDIR}/${licence})
   configure_file(doc/fib-report.1.in fib-report.1 @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/fib-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(SCRIPT cmake/install-directories.cmake)
+  list(TRANSFORM docs PREPEND ${CMAKE_INSTALL_DOCDIR}/)
   set(FIB_REPORT_INSTALLED_FILES
     ${CMAKE_INSTALL_BINDIR}/fib-report
     ${CMAKE_INSTALL_DOCDIR}/README.md
-    ${CMAKE_INSTALL_DOCDIR}/NEWS
-    ${CMAKE_INSTALL_DOCDIR}/LICENSE
+    ${docs}
     ${CMAKE_INSTALL_MANDIR}/man1/fib-report.1)
 endif()

@@ -2,23 +2,33 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes the README as it is installed, in the build tree: a user of the
-# package has the files installed beside it, not the source, so its links
-# to other files of the source go. A link to the source of a document
-# ("source") goes with the punctuation around it; any other becomes its
-# text. Links to the web and within the README stay.
+# package has the files shipped beside it, not the source. A link to one
+# of them takes the name that it has there (its text too, if that was the
+# name); a link to the source of a document ("source") goes with the
+# punctuation around it; any other link to a file becomes its text. Links
+# to the web and within the README stay.
 #
-# in:  fib_report_docs, the files installed beside the README
+# in:  fib_report_docs, the files shipped beside the README, each as
+#      SOURCE=SHIPPED: its name in the source, and beside the README
 # out: ${CMAKE_CURRENT_BINARY_DIR}/README.md
 
 set(readme ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
 file(READ ${readme} text)
+set(shipped)
+foreach(doc IN LISTS fib_report_docs)
+  string(REGEX REPLACE "=.*" "" source "${doc}")
+  string(REGEX REPLACE ".*=" "" name "${doc}")
+  string(REPLACE "[${source}](${source})" "[${name}](${name})" text "${text}")
+  string(REPLACE "](${source})" "](${name})" text "${text}")
+  list(APPEND shipped ${name})
+endforeach()
 string(REGEX MATCHALL "\\[[^]]*\\]\\([^)]*\\)" links "${text}")
 foreach(link IN LISTS links)
   string(REGEX REPLACE "^\\[([^]]*)\\].*" "\\1" label "${link}")
   string(REGEX REPLACE "^[^(]*\\(([^)#]*).*" "\\1" target "${link}")
   if(target STREQUAL "" OR target MATCHES "^[A-Za-z][A-Za-z0-9+.-]*:"
-     OR target IN_LIST fib_report_docs)
+     OR target IN_LIST shipped)
     continue()
   endif()
   if(label STREQUAL "source")
