@@ -1,15 +1,16 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run by CPack after it has made the ZIP (the first of
-# CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that
+# Run by CPack after it has made the ZIP in its staging folder (the first
+# of CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that
 # the same commit gives the same bytes wherever and whenever it is built.
 # CPack's own archive writer records the builder's user, the file system's
 # directory order, the files' times and, in a ZIP, local time. Here every
 # entry gets the date that package-inputs.cmake found and sorted order, as
 # the reproducible-builds recipe for zip does. A ZIP's times are written in
 # UTC, with a grain of two seconds: an odd date is rounded down, never past
-# SOURCE_DATE_EPOCH.
+# the date. The bill is written beside it, and package-publish.cmake moves
+# both into the output folder.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -18,6 +19,9 @@ if(NOT count EQUAL 1)
   fib_report_refuse("Expected one package, CPack made: ${CPACK_PACKAGE_FILES}")
 endif()
 set(package "${CPACK_PACKAGE_FILES}")
+set(CPACK_FIB_REPORT_PACKAGE "${package}")
+string(REGEX REPLACE "[.]zip$" ".cdx.json" CPACK_FIB_REPORT_BOM "${package}")
+file(REMOVE "${CPACK_FIB_REPORT_BOM}") # an earlier run's
 get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
 get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 set(epoch "${CPACK_FIB_REPORT_EPOCH}")
@@ -46,7 +50,3 @@ fib_report_run("Writing the ZIP"
   COMMAND ${clean} "${CPACK_FIB_REPORT_sort}"
   COMMAND ${clean} "${CPACK_FIB_REPORT_zip}" -q -X -D -@ "${package}.new")
 file(RENAME "${package}.new" "${package}")
-# Into the output folder now, ahead of CPack's own copy, so that the bill
-# written next never stands there without its package.
-file(COPY_FILE "${package}" "${CPACK_FIB_REPORT_PACKAGE}.new")
-file(RENAME "${CPACK_FIB_REPORT_PACKAGE}.new" "${CPACK_FIB_REPORT_PACKAGE}")

@@ -1,19 +1,42 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Included by the packaging scripts: how they stop.
+# Included by the packaging scripts: how they stop, and how they change the
+# output folder.
 
-# fib_report_refuse(TEXT): stops packaging with TEXT, after removing what
-# this run has written under the release's names, so that a failure at any
-# stage leaves nothing there (package-inputs.cmake has removed an earlier
-# run's files before anything was written). TEXT is one argument, so that
-# a quoted value keeps its ";".
+# fib_report_refuse(TEXT): stops packaging with TEXT. The package and its
+# bill reach the output folder only at the end, whole (fib_report_publish);
+# the staged ones go, so that nothing publishes them. TEXT is one
+# argument, so that a quoted value keeps its ";".
 function(fib_report_refuse text)
-  file(REMOVE ${CPACK_FIB_REPORT_OUTPUTS} ${CPACK_PACKAGE_FILES})
-  foreach(file IN LISTS CPACK_FIB_REPORT_OUTPUTS CPACK_PACKAGE_FILES)
-    file(REMOVE "${file}.new")
-  endforeach()
+  if(CPACK_FIB_REPORT_BOM) # once the package is staged
+    file(REMOVE ${CPACK_PACKAGE_FILES} "${CPACK_FIB_REPORT_BOM}")
+  endif()
   message(FATAL_ERROR "${text}")
+endfunction()
+
+# fib_report_publish([ZIP BILL]): removes the release's bill and ZIP from
+# the output folder, in that order, and moves ZIP and BILL, if given, in
+# under their names, the bill last: a ZIP stands there alone for a moment,
+# never a bill, nor a bill beside another's ZIP. A killed cpack must not
+# stop it half-way: it runs in a session of its own, which no signal to
+# cpack's process group or terminal reaches, ignoring a broken pipe, and
+# under a lock on the output folder, which the next run waits for.
+function(fib_report_publish)
+  set(name "${CPACK_FIB_REPORT_OUTPUT_DIR}/${CPACK_PACKAGE_FILE_NAME}")
+  execute_process(COMMAND "${CPACK_FIB_REPORT_setsid}" -w "${CPACK_FIB_REPORT_flock}"
+    "${CPACK_FIB_REPORT_OUTPUT_DIR}" "${CPACK_FIB_REPORT_sh}" -c [[
+trap '' PIPE
+rm=$1 mv=$2 zip=$3 bill=$4
+"$rm" -f -- "$bill" || exit 1
+[ $# -eq 4 ] && exec "$rm" -f -- "$zip"
+"$mv" -f -- "$5" "$zip" && "$mv" -f -- "$6" "$bill" || { "$rm" -f -- "$zip" "$bill"; exit 1; }]]
+    sh "${CPACK_FIB_REPORT_rm}" "${CPACK_FIB_REPORT_mv}" "${name}.zip" "${name}.cdx.json" ${ARGN}
+    RESULT_VARIABLE status ERROR_VARIABLE error)
+  if(NOT status EQUAL 0)
+    string(STRIP "${error}" error)
+    fib_report_refuse("Cannot change the package in the output folder ${CPACK_FIB_REPORT_OUTPUT_DIR}: ${error}")
+  endif()
 endfunction()
 
 # fib_report_quote(VARIABLE VALUE): VALUE in double quotes, as it was given

@@ -8,18 +8,19 @@
 # compares the packages and bills byte for byte, and the provenance but for
 # its build tool, with the Makefiles build's.
 #
-# usage: check-generators.sh SOURCE TYPE EPOCH CMAKE_ARGUMENT...
+# usage: check-generators.sh SOURCE TYPE CMAKE_ARGUMENT...
 #
-# The packages are dated EPOCH; CMAKE_ARGUMENTs configure every build (the
-# toolchain, compiler and flags of the build under test).
+# CMAKE_ARGUMENTs configure every build (the toolchain, compiler and flags
+# of the build under test).
 
-usage="SOURCE TYPE EPOCH CMAKE_ARGUMENT..."
+usage="SOURCE TYPE CMAKE_ARGUMENT..."
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 3 ] || usage
-source=$1 type=$2 epoch=$3
-shift 3
+[ $# -ge 2 ] || usage
+source=$1 type=$2
+shift 2
 need ninja ninja-build
+unset SOURCE_DATE_EPOCH # the packages are dated as debian/changelog dates them
 # An empty setting is no setting: CMake takes -DCMAKE_PROJECT_INCLUDE= for a file.
 for argument; do
 	shift
@@ -42,8 +43,7 @@ build() {
 		provenance=$dir/fib-report.provenance
 		case $generator in *Multi-Config) provenance=$dir/$config/fib-report.provenance ;; esac
 		cmake --build "$dir" --config "$config" >>"$dir.log" 2>&1 &&
-			SOURCE_DATE_EPOCH=$epoch cpack --config "$dir/CPackConfig.cmake" -C "$config" -B "$dir/out-$config" \
-				-D CPACK_FIB_REPORT_ALLOW_MODIFIED=ON >>"$dir.log" 2>&1 &&
+			cpack --config "$dir/CPackConfig.cmake" -C "$config" -B "$dir/out-$config" >>"$dir.log" 2>&1 &&
 			grep -v '^build-tool ' "$provenance" >"$dir/out-$config/provenance" || return 1
 		rm -rf "$dir/out-$config/_CPack_Packages"
 	done

@@ -4,8 +4,8 @@
 #
 # Unpacks the package that package.make made, as a user would, and checks
 # that it holds exactly the installed files under one folder named as the
-# package, each dated as the package's SOURCE_DATE_EPOCH dates it, and that
-# the program in it prints the report.
+# package, each dated EPOCH (debian/changelog's date, as dpkg reads it), and
+# that the program in it prints the report.
 #
 # usage: check-package-contents.sh CMAKE PACKAGE_DIR EPOCH EXPECTED FILES [COMMAND...]
 #
@@ -33,7 +33,7 @@ if [ "$actual" != "$wanted" ]; then
 fi
 
 wrong=$(undated "$tmp/unpacked" "$epoch")
-[ -z "$wrong" ] || fail "not dated as SOURCE_DATE_EPOCH=$epoch dates them: $wrong"
+[ -z "$wrong" ] || fail "not dated @$epoch: $wrong"
 
 program=$tmp/unpacked/$top/${files%%;*}
 (caller_locale && exec sh "$here/check-report.sh" no-args "$expected" "$@" "$program") || failed=1
