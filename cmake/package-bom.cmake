@@ -2,26 +2,24 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake for the ZIP, and by debian/rules for the .deb with
+# package-archive.cmake for the ZIP, and for the .deb by debian/rules, with
 # cmake -D PROVENANCE=... -D EXECUTABLE=<the program as packaged>
-# -D PACKAGE=<the .deb> -D OUTPUT=... -P package-bom.cmake, dated
-# SOURCE_DATE_EPOCH. The program, with its executable's SHA-256 and its
-# package's URL (the .deb's name, version and architecture as dpkg-deb reads
-# them); its supplier and the bill's author, debian/control's Maintainer;
-# the Debian packages whose code the link put in (the provenance's "linked"
-# lines) and the libraries that the import table names (objdump -p), as the
-# package of the link's file of that name, or else as parts of Windows;
-# licences from third-party-licences.txt. Scope "required" is the schema's
-# for all that runs; fib-report:shipped says what the package holds. The
-# tools' packages are its formulation. It names no host, path, user or
-# clock: its date is the package's, and its serial number the name-based
-# UUID of the package's SHA-256.
+# -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake.
+# It names the program (its SHA-256; the package's name, version and URL,
+# the .deb's as dpkg-deb reads them), its supplier and the bill's author
+# (debian/control's Maintainer) and the tools that wrote the bill; the
+# Debian packages whose code the link put in or whose library the imports
+# (objdump -p) name, with the licence table's licences, and Windows, whose
+# DLLs the rest are. Scope "required" is the schema's for all that runs;
+# fib-report:shipped says what the package holds. The build's tools are
+# its formulation. No host, path, user or clock: its date is the package's
+# (SOURCE_DATE_EPOCH), its serial number the name-based UUID of the
+# package's SHA-256.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
-set(LICENCES "${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 if(CPACK_GENERATOR)
   set(PROVENANCE "${CPACK_FIB_REPORT_PROVENANCE}")
   set(EXECUTABLE "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_FIB_REPORT_EXECUTABLE}")
@@ -29,31 +27,24 @@ if(CPACK_GENERATOR)
   set(OUTPUT "${CPACK_FIB_REPORT_BOM}")
   set(OBJDUMP "${CPACK_FIB_REPORT_OBJDUMP}")
   set(epoch "${CPACK_FIB_REPORT_EPOCH}")
-  set(name "${CPACK_PACKAGE_NAME}")
-  set(version "${CPACK_PACKAGE_VERSION}")
-  set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
+  set(fields "Package: ${CPACK_PACKAGE_NAME}\nVersion: ${CPACK_PACKAGE_VERSION}\n")
   if(NOT EXISTS "${PACKAGE}") # CPack runs each script, whatever failed before
     fib_report_refuse("Packaging failed before the software bill: no ${PACKAGE}.")
   endif()
 else()
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT OBJDUMP)
-    set(OBJDUMP objdump)
-  endif()
   execute_process(COMMAND ${fib_report_dpkg} dpkg-deb --field "${PACKAGE}" Package Version Architecture
-    OUTPUT_VARIABLE fields RESULT_VARIABLE status ERROR_QUIET)
-  if(NOT status EQUAL 0 OR NOT fields MATCHES "^Package: ([^\n]+)\nVersion: ([^\n]+)\nArchitecture: ([^\n]+)\n$"
-      OR NOT PROVENANCE OR NOT EXECUTABLE OR NOT OUTPUT)
-    message(FATAL_ERROR "usage: cmake -D PROVENANCE=... -D EXECUTABLE=... -D PACKAGE=<a .deb> \
--D OUTPUT=... [-D OBJDUMP=...] -P package-bom.cmake")
-  endif()
-  set(name "${CMAKE_MATCH_1}")
-  set(version "${CMAKE_MATCH_2}")
-  set(architecture "${CMAKE_MATCH_3}")
-  if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "The software bill is dated SOURCE_DATE_EPOCH, which is not set.")
+    OUTPUT_VARIABLE fields ERROR_QUIET)
+  if(NOT epoch MATCHES "^[0-9]+$" OR NOT PROVENANCE OR NOT EXECUTABLE OR NOT OBJDUMP OR NOT OUTPUT
+      OR NOT fields MATCHES "\nArchitecture: ")
+    message(FATAL_ERROR "usage: SOURCE_DATE_EPOCH=... cmake -D PROVENANCE=... -D EXECUTABLE=... \
+-D PACKAGE=<a .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake")
   endif()
 endif()
+string(REGEX MATCH "^Package: ([^\n]+)\nVersion: ([^\n]+)\n(Architecture: ([^\n]+)\n)?$" fields "${fields}")
+set(name "${CMAKE_MATCH_1}")
+set(version "${CMAKE_MATCH_2}")
+set(architecture "${CMAKE_MATCH_4}") # the .deb's; none for the ZIP
 file(STRINGS /etc/os-release distro REGEX "^VERSION_ID=\"?[0-9]+\"?$")
 string(REGEX REPLACE "^VERSION_ID=\"?([0-9]+)\"?$" "debian-\\1" distro "${distro}")
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../debian/control" maintainer REGEX "^Maintainer: " ENCODING UTF-8)
@@ -67,7 +58,7 @@ fib_report_quote(who "${CMAKE_MATCH_1}")
 fib_report_quote(email "${CMAKE_MATCH_2}")
 string(REGEX MATCHALL "\n[ \t]*(NEEDED|DLL Name:)[ \t]+[^ \t\n]+" imports "${headers}")
 list(TRANSFORM imports REPLACE "^\n[ \t]*(NEEDED|DLL Name:)[ \t]+" "")
-fib_report_licences("${LICENCES}")
+fib_report_licences("${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 
 # fib_report_purl(VARIABLE NAME VERSION ARCHITECTURE): a Debian package's
 # URL, which percent-encodes the "+" and ":" that a Debian name or version
@@ -77,7 +68,8 @@ function(fib_report_purl variable name version architecture)
   string(REPLACE ":" "%3A" purl "${purl}")
   set(${variable} "pkg:deb/debian/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
 endfunction()
-if(NOT CPACK_GENERATOR)
+set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
+if(architecture)
   fib_report_purl(purl "${name}" "${version}" "${architecture}")
 endif()
 
@@ -121,31 +113,30 @@ macro(fib_report_package package)
   string(REPLACE ":" "/" key "${package}")
   fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}")
   set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\"")
-  if(NOT fib_report_version_${key} OR NOT (role STREQUAL "tools" OR DEFINED fib_report_licence_${deb}))
+  if(NOT fib_report_version_${key} OR (licensed AND NOT DEFINED fib_report_licence_${deb}))
     fib_report_refuse("The software bill cannot name ${package}: it names Debian packages, with \
-their licences in ${LICENCES}, and libraries of the system.")
+their licences in third-party-licences.txt, and libraries of the system.")
   endif()
 endmacro()
 set(formulation)
-set(role tools)
+set(licensed FALSE)
 foreach(package IN LISTS role_tools)
   fib_report_package("${package}")
   string(APPEND formulation "      {\"type\": \"application\", ${members}},\n")
 endforeach()
 set(components)
 set(refs)
-foreach(role linked loaded)
+set(licensed TRUE)
+foreach(package IN LISTS role_linked role_loaded)
+  fib_report_package("${package}")
   set(shipped false)
-  if(role STREQUAL "linked")
+  if(package IN_LIST role_linked)
     set(shipped true)
   endif()
-  foreach(package IN LISTS role_${role})
-    fib_report_package("${package}")
-    fib_report_quote(licence "${fib_report_licence_${deb}}")
-    string(APPEND components "    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
+  fib_report_quote(licence "${fib_report_licence_${deb}}")
+  string(APPEND components "    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
 \"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]},\n")
-    string(APPEND refs "\"${ref}\", ")
-  endforeach()
+  string(APPEND refs "\"${ref}\", ")
 endforeach()
 if(system)
   string(APPEND components "    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \

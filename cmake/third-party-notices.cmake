@@ -3,13 +3,11 @@
 #
 # Run with cmake -P after provenance.cmake: writes to OUTPUT, with NEWLINE
 # (CRLF or LF) line ends, the notices that the licences of the code linked
-# into PROGRAM ask a binary to carry. The PROVENANCE names each object and
-# archive member that the link put in, with its Debian package; the TABLE
-# (third-party-licences.txt) says which package asks, and its notice is its
-# Debian copyright file, verbatim. A package missing from the table stops
-# the build, so that a new toolchain cannot ship code nobody has looked at;
-# so does one that asks, when the package does not SHIP the notices. The
-# output holds no path and no time.
+# into PROGRAM (the PROVENANCE's "linked" lines) ask a binary to carry: the
+# Debian copyright file, verbatim, of each package that the TABLE marks
+# "notice". A package missing from the table stops the build, so that a new
+# toolchain cannot ship code nobody has looked at; so does one that asks,
+# when the package does not SHIP the notices. No path, no time.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)

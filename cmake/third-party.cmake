@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# The one reader of each of the two files that say what third-party code
-# the program holds, for third-party-notices.cmake and package-bom.cmake.
-# A line is read whole, whatever bytes it holds: file(STRINGS) would cut it
-# at a byte outside ASCII, and a list of lines runs on at a "[".
+# The reader of the provenance and of the licence table, for
+# third-party-notices.cmake and package-bom.cmake. A line is read whole,
+# whatever bytes it holds: file(STRINGS) cuts one at a byte outside ASCII,
+# and a CMake list of lines runs on at a "[".
 
-# fib_report_read(PREFIX FILE): the lines of FILE as PREFIX_1 to
-# PREFIX_<n>, and their numbers as the list PREFIX.
+# fib_report_read(PREFIX FILE): FILE's lines as PREFIX_1, PREFIX_2, ...,
+# and their numbers as the list PREFIX.
 function(fib_report_read prefix file)
   file(READ "${file}" text)
   set(numbers)
@@ -27,11 +27,10 @@ function(fib_report_read prefix file)
   set(${prefix} ${numbers} PARENT_SCOPE)
 endfunction()
 
-# fib_report_provenance(FILE): the lines "ROLE PACKAGE VERSION PATH" of the
-# provenance that provenance.cmake wrote (its header says what they are),
-# as the list fib_report_lines of their numbers and, for each number N,
-# fib_report_role_N, _package_N, _version_N and _path_N: the path is all
-# after the third space. A line of another form stops the script.
+# fib_report_provenance(FILE): the lines "ROLE PACKAGE VERSION PATH" that
+# provenance.cmake wrote, as fib_report_role_N, _package_N, _version_N and
+# _path_N (all after the third space) for each N of fib_report_lines. A
+# line of another form stops the script.
 function(fib_report_provenance file)
   fib_report_read(line "${file}")
   set(numbers)
@@ -51,8 +50,7 @@ endfunction()
 
 # fib_report_licences(FILE): the licence table, third-party-licences.txt,
 # as fib_report_verdict_PACKAGE ("notice" or "none") and
-# fib_report_licence_PACKAGE (its SPDX expression) for each of its
-# packages. A row of another form stops the script.
+# fib_report_licence_PACKAGE; a row of another form stops the script.
 function(fib_report_licences file)
   fib_report_read(row "${file}")
   foreach(n IN LISTS row)

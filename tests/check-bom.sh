@@ -79,14 +79,14 @@ def components(kind, items, within):
 
 
 main = meta["component"]
-purl = PackageURL.from_string(main["purl"])
+purl = PackageURL.from_string(main.get("purl", "pkg:generic/none"))
 print("serial", bom["serialNumber"])
 print("date", meta["timestamp"])
 for who in meta.get("authors", []):
     print("author", entity(who, who.get("email")))
 for who in meta.get("supplier"), main.get("supplier"):
     print("supplier", entity(who or {}, ([c.get("email") for c in (who or {}).get("contact", [])] or [None])[0]))
-for tool in meta["tools"]["components"]:
+for tool in meta.get("tools", {}).get("components", []):
     print("tool", tool["name"], tool.get("version"))
 print("main", purl.type, purl.name, purl.version, main.get("version"),
       " ".join(h["alg"] + ":" + h["content"] for h in main["hashes"]))
