@@ -143,8 +143,8 @@ for claim in author supplier; do
 	grep "^$claim " "$tmp/said" | grep -vxF "$claim $maintainer" | sed "s/^/FAIL: $b: not the Maintainer: /" | grep . && failed=1
 done
 
-# The runtime, as the compiler finds it.
-for file in crt2.o libmsvcrt.a; do
+# The runtime, as the compiler finds its start files and C library.
+for file in crt2.o crtbegin.o libmsvcrt.a; do
 	owner=$(owners "$("$compiler" -print-file-name="$file")")
 	[ -n "$owner" ] || fail "dpkg knows no package of the compiler's $file"
 	grep -q "^component ${owner%:*} $(version "$owner") [^ ]* [^ ]* true " "$tmp/said" ||
