@@ -2,19 +2,16 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake for the ZIP, and for the .deb by debian/rules, with
-# cmake -D PROVENANCE=... -D EXECUTABLE=<the program as packaged>
-# -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake.
-# It names the program (its SHA-256; the package's name, version and URL,
-# the .deb's as dpkg-deb reads them), its supplier and the bill's author
-# (debian/control's Maintainer) and the tools that wrote the bill; the
-# Debian packages whose code the link put in or whose library the imports
-# (objdump -p) name, with the licence table's licences, and Windows, whose
-# DLLs the rest are. Scope "required" is the schema's for all that runs;
-# fib-report:shipped says what the package holds. The build's tools are
-# its formulation. No host, path, user or clock: its date is the package's
-# (SOURCE_DATE_EPOCH), its serial number the name-based UUID of the
-# package's SHA-256.
+# package-archive.cmake for the ZIP, and by debian/rules for the .deb
+# (cmake -D PROVENANCE=... -D EXECUTABLE=<the program as packaged>
+# -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake).
+# The program, by SHA-256 and package URL, supplied and the bill written by
+# debian/control's Maintainer; the Debian packages whose code the link put
+# in or whose library it imports (objdump -p), with the licence table's
+# licences, and Windows, whose DLLs the others are; fib-report:shipped says
+# what the package holds; the build's tools as its formulation. No host,
+# path, user or clock: its date is SOURCE_DATE_EPOCH, its serial number
+# the name-based UUID of the package's SHA-256.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
