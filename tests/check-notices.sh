@@ -22,7 +22,7 @@ echo "$package holds ${notices:-no notices}"
 
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
 while provenance_line; do
-	[ "$package" = - ] || echo "$package"
+	[ "$owner" = - ] || echo "$owner"
 done <"$provenance" >"$tmp/named"
 sort -u "$tmp/named" >"$tmp/packages"
 [ -s "$tmp/packages" ] || fail "$provenance names no package"

@@ -66,8 +66,8 @@ done
 
 # Every version is the installed one.
 while provenance_line; do
-	[ "$package" = - ] || [ "$(version "$package")" = "$version" ] ||
-		fail "$role $path: $package $version, and dpkg has \"$(version "$package")\""
+	[ "$owner" = - ] || [ "$(version "$owner")" = "$version" ] ||
+		fail "$role $path: $owner $version, and dpkg has \"$(version "$owner")\""
 done <"$provenance"
 
 # A stand-in for ccache: it runs the program of its link's name that comes

@@ -110,22 +110,23 @@ installed() {
 version() {
 	installed "$1" Version
 }
-# provenance_line: reads the next line "ROLE PACKAGE VERSION PATH" of a
+# The readers below say a failure on standard error, as their output is
+# read. provenance_line: reads the next line "ROLE PACKAGE VERSION PATH" of a
 # provenance (cmake/provenance.cmake says what they are) from standard
-# input into $role, $package, $version and $path: the path is all after the
+# input into $role, $owner, $version and $path: the path is all after the
 # third space, whatever it holds. It returns 1 at the end, and at a line of
 # another form, which fails: "while provenance_line; do ...; done <FILE".
 provenance_line() {
 	while IFS= read -r line; do
 		role=${line%% *} rest=${line#* }
-		package=${rest%% *} rest=${rest#* }
+		owner=${rest%% *} rest=${rest#* }
 		version=${rest%% *} path=${rest#* }
 		case $role in type | flag) continue ;; '' | *[!a-z-]*) role= ;; esac
 		case $path in /*) ;; *) role= ;; esac
-		if [ -n "$role" ] && [ -n "$package" ] && [ -n "$version" ]; then
+		if [ -n "$role" ] && [ -n "$owner" ] && [ -n "$version" ]; then
 			return 0
 		fi
-		fail "not \"ROLE PACKAGE VERSION PATH\": $line"
+		fail "not \"ROLE PACKAGE VERSION PATH\": $line" >&2
 		return 1
 	done
 	return 1
@@ -142,7 +143,7 @@ licences() {
 		case $verdict in
 		notice | none) echo "$name $verdict ${rest%%: *}" ;;
 		*)
-			fail "$1: not \"package notice|none licence: reason\": $row"
+			fail "$1: not \"package notice|none licence: reason\": $row" >&2
 			return 1
 			;;
 		esac
@@ -154,7 +155,7 @@ licences() {
 # starts a function's line with its address and ends it with the name; the
 # columns in between differ between versions.
 imports() {
-	"$1" -p "$2" >"$tmp/objdump-p" || { fail "$1 -p $2 fails"; return 1; }
+	"$1" -p "$2" >"$tmp/objdump-p" || { fail "$1 -p $2 fails" >&2; return 1; }
 	awk '$1 == "NEEDED" { print $2 }
 		/^[[:space:]]*DLL Name:/ { dll = $3; print dll; next }
 		/^[[:space:]]*$/ { dll = "" }
