@@ -6,11 +6,11 @@
 # strict CycloneDX 1.6 validator of the CycloneDX Python library must pass
 # it, and each licence must be an SPDX expression. Then it must say what
 # other sources say: the SHA-256 of the program as unpacked (sha256sum);
-# the package that dpkg says owns the C runtime's start file and library
-# that the compiler names, shipped, at its installed version; each Debian
+# the packages that dpkg says own the start files and C library that the
+# compiler names, shipped, at their installed versions; each Debian
 # package at the version and architecture that dpkg-query gives, with the
 # licence of the licence table; each library that the import table names
-# (objdump -p) as a part of Windows, not shipped, and nothing else so; its
+# (objdump -p) as a part of Windows, not shipped, and no other part; its
 # supplier and author, debian/control's Maintainer; CMake, at its version,
 # among the tools that wrote it; the package URL of the package's version;
 # its date, the package's; its serial number, the UUID of the package's
