@@ -65,7 +65,7 @@ add_custom_command(OUTPUT ${FIB_REPORT_PROVENANCE} ${FIB_REPORT_NOTICES}
           -P ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
   DEPENDS fib-report ${FIB_REPORT_PROVENANCE_SETTINGS} ${FIB_REPORT_LICENCES}
           ${PROJECT_SOURCE_DIR}/cmake/provenance.cmake ${PROJECT_SOURCE_DIR}/cmake/dpkg.cmake
-          ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake ${PROJECT_SOURCE_DIR}/cmake/third-party.cmake
   COMMENT "Recording what built fib-report, and the notices of its third-party code"
   VERBATIM)
 set(all)

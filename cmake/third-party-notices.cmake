@@ -3,47 +3,40 @@
 #
 # Run with cmake -P after provenance.cmake: writes to OUTPUT, with NEWLINE
 # (CRLF or LF) line ends, the notices that the licences of the code linked
-# into PROGRAM ask a binary to carry. The PROVENANCE names each object and
-# archive member that the link put in, with its Debian package; the TABLE
-# (third-party-licences.txt) says which package asks, and its notice is its
-# Debian copyright file, verbatim. A package missing from the table stops
-# the build, so that a new toolchain cannot ship code nobody has looked at;
-# so does one that asks, when the package does not SHIP the notices. The
-# output holds no path and no time.
+# into PROGRAM (the PROVENANCE's "linked" lines) ask a binary to carry: the
+# Debian copyright file, verbatim, of each package that the TABLE marks
+# "notice". A package missing from the table stops the build, so that a new
+# toolchain cannot ship code nobody has looked at; so does one that asks,
+# when the package does not SHIP the notices. No path, no time.
 
 cmake_minimum_required(VERSION 3.19)
+include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
 # A failed run leaves no notices behind, so that the next build runs it
 # again rather than package a stale file.
 file(REMOVE "${OUTPUT}")
 
-# The table: package, verdict ("notice" or "none"), licence, reason.
-file(STRINGS "${TABLE}" rows REGEX "^[^#]")
-foreach(row IN LISTS rows)
-  if(NOT row MATCHES "^([^ ]+) (notice|none) [^ :][^:]*: [^ ]")
-    message(FATAL_ERROR "${TABLE}: not \"package notice|none licence: reason\": ${row}")
-  endif()
-  set(verdict_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-endforeach()
+fib_report_licences("${TABLE}")
 
-# What the link put in, by package: "linked PACKAGE VERSION PATH".
-file(STRINGS "${PROVENANCE}" linked REGEX "^linked ")
+# What the link put in, by package: the "linked" lines, sorted.
+fib_report_provenance("${PROVENANCE}")
 set(packages)
-foreach(line IN LISTS linked)
-  string(REGEX MATCH "^linked ([^ ]+) [^ ]+ (.+)$" line "${line}")
-  if(CMAKE_MATCH_1 STREQUAL "-")
-    message(FATAL_ERROR "${CMAKE_MATCH_2} is linked into ${PROGRAM}, and no Debian package owns it: "
-      "its licence is unknown, so no notice can be written for it.")
+foreach(n IN LISTS fib_report_lines)
+  set(package "${fib_report_package_${n}}")
+  if(NOT fib_report_role_${n} STREQUAL "linked")
+    continue()
+  elseif(package STREQUAL "-")
+    message(FATAL_ERROR "${fib_report_path_${n}} is linked into ${PROGRAM}, and no Debian package "
+      "owns it: its licence is unknown, so no notice can be written for it.")
   endif()
-  list(APPEND packages "${CMAKE_MATCH_1}")
-  list(APPEND from_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  list(APPEND packages "${package}")
+  string(APPEND from_${package} "\n  ${fib_report_path_${n}}")
 endforeach()
 list(REMOVE_DUPLICATES packages)
-list(SORT packages)
 
 # Each package's verdict, from the table.
 foreach(package IN LISTS packages)
-  list(APPEND verdict_is_${verdict_${package}} "${package}")
+  list(APPEND verdict_is_${fib_report_verdict_${package}} "${package}")
 endforeach()
 set(unknown ${verdict_is_})
 set(noticed ${verdict_is_notice})
@@ -78,10 +71,7 @@ foreach(package IN LISTS noticed)
     message(FATAL_ERROR "${package} asks for its notice, and ${copyright} is not there")
   endif()
   file(READ "${copyright}" notice)
-  list(REMOVE_DUPLICATES from_${package})
-  list(SORT from_${package})
-  string(REPLACE ";" "\n  " from "${from_${package}}")
-  string(APPEND text "\n\n${rule}\n${package}\n\nLinked into ${PROGRAM} from it:\n  ${from}\n\n"
+  string(APPEND text "\n\n${rule}\n${package}\n\nLinked into ${PROGRAM} from it:${from_${package}}\n\n"
     "Its copyright file, ${copyright}:\n${rule}\n\n${notice}")
 endforeach()
 string(REPLACE "\r\n" "\n" text "${text}")

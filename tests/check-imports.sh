@@ -17,9 +17,8 @@ objdump=$1
 executable=$2
 shift 2
 
-headers=$("$objdump" -p "$executable") || exit 2
-actual=$(printf '%s\n' "$headers" |
-	sed -n -e 's/^ *NEEDED *//p' -e 's/^[[:space:]]*DLL Name: *//p' | sort)
+imports "$objdump" "$executable" >"$tmp/imports" || exit 2
+actual=$(grep -v ' ' "$tmp/imports" | sort)
 wanted=$(printf '%s\n' "$@" | sort)
 
 if [ "$actual" != "$wanted" ]; then

@@ -15,15 +15,19 @@ usage="PROVENANCE TABLE CMAKE PACKAGE_DIR"
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 4 ] || usage
 provenance=$1 table=$2 cmake=$3
-[ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
 package=$(packaged "$4") || exit 1
 unpack "$4/$package" "$tmp/unpacked" || exit 1
 notices=$(find "$tmp/unpacked" -name THIRD-PARTY-NOTICES.txt)
 echo "$package holds ${notices:-no notices}"
 
-awk '!/^(type|flag) / && $2 != "-" { print $2 }' "$provenance" | sort -u >"$tmp/packages"
+[ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
+while provenance_line; do
+	[ "$owner" = - ] || echo "$owner"
+done <"$provenance" >"$tmp/named"
+sort -u "$tmp/named" >"$tmp/packages"
 [ -s "$tmp/packages" ] || fail "$provenance names no package"
-awk '!/^#/ && $2 == "notice" { print $1 }' "$table" | sort -u >"$tmp/noticed"
+licences "$table" >"$tmp/licences" || exit 1
+awk '$2 == "notice" { print $1 }' "$tmp/licences" | sort -u >"$tmp/noticed"
 [ -s "$tmp/noticed" ] || fail "$table marks no package \"notice\""
 for name in $(comm -12 "$tmp/packages" "$tmp/noticed"); do
 	copyright=/usr/share/doc/$name/copyright

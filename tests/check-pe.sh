@@ -54,14 +54,10 @@ done
 [ "$(field 'Time/Date')" = "Thu Jan  1 00:00:00 1970" ] ||
 	fail "the header holds a link time: $(field 'Time/Date')"
 
-# The import table: "DLL function" for every imported function. objdump
-# starts each entry with its address and ends it with the name; the columns
-# in between differ between versions (hint alone, or ordinal and hint). A
-# line read wrongly gives a name that is not in the list, and fails.
-imports=$(printf '%s\n' "$headers" | awk '
-	/^[[:space:]]*DLL Name:/ { dll = $3; next }
-	/^[[:space:]]*$/ { dll = "" }
-	dll != "" && NF >= 3 && $1 ~ /^[0-9a-fA-F]+$/ { print dll, $NF }' | sort -u)
+# The import table: "DLL function" for every imported function. A line
+# read wrongly gives a name that is not in the list, and fails.
+imports "$objdump" "$executable" >"$tmp/imports" || exit 2
+imports=$(grep ' ' "$tmp/imports" | sort -u)
 [ -n "$imports" ] || fail "no imports found in the output of $objdump -p"
 printf '%s\n' "$imports" | grep -qx 'msvcrt.dll printf' ||
 	fail "printf is not imported from msvcrt.dll"

@@ -65,11 +65,10 @@ for library in $libraries; do
 done
 
 # Every version is the installed one.
-grep -v '^type \|^flag ' "$provenance" | while read -r role package version path; do
-	[ "$package" = - ] && continue
-	have=$(version "$package")
-	[ "$have" = "$version" ] || echo "FAIL: $role $path: $package $version, and dpkg has \"$have\""
-done | grep . && failed=1
+while provenance_line; do
+	[ "$owner" = - ] || [ "$(version "$owner")" = "$version" ] ||
+		fail "$role $path: $owner $version, and dpkg has \"$(version "$owner")\""
+done <"$provenance"
 
 # A stand-in for ccache: it runs the program of its link's name that comes
 # next on the PATH.

@@ -100,9 +100,64 @@ owners() {
 			[ ! -L "$path" ] && [ "$(readlink -f -- "$path")" = "$real" ] && echo "${found%%: /*}"
 		done | sed 's/, /\n/g' | sed "s/:$(dpkg --print-architecture)\$//" | sort -u
 }
-# version PACKAGE: its installed version; of the system's own architecture,
-# where several are installed.
-version() {
-	dpkg-query --show --showformat='${binary:Package} ${Version}\n' "$1" 2>/dev/null |
+# installed PACKAGE FIELD: a field of the installed PACKAGE, as dpkg-query
+# names it (Version, Architecture); of the system's own architecture, where
+# several are installed. version PACKAGE: its version.
+installed() {
+	dpkg-query --show --showformat="\${binary:Package} \${$2}\n" "$1" 2>/dev/null |
 		awk -v name="$1" -v full="$1:$(dpkg --print-architecture)" '$1 == name || $1 == full { print $2 }'
+}
+version() {
+	installed "$1" Version
+}
+# The readers below say a failure on standard error, as their output is
+# read. provenance_line: reads the next line "ROLE PACKAGE VERSION PATH" of a
+# provenance (cmake/provenance.cmake says what they are) from standard
+# input into $role, $owner, $version and $path: the path is all after the
+# third space, whatever it holds. It returns 1 at the end, and at a line of
+# another form, which fails: "while provenance_line; do ...; done <FILE".
+provenance_line() {
+	while IFS= read -r line; do
+		role=${line%% *} rest=${line#* }
+		owner=${rest%% *} rest=${rest#* }
+		version=${rest%% *} path=${rest#* }
+		case $role in type | flag) continue ;; '' | *[!a-z-]*) role= ;; esac
+		case $path in /*) ;; *) role= ;; esac
+		if [ -n "$role" ] && [ -n "$owner" ] && [ -n "$version" ]; then
+			return 0
+		fi
+		fail "not \"ROLE PACKAGE VERSION PATH\": $line" >&2
+		return 1
+	done
+	return 1
+}
+# licences TABLE: the rows of the licence table,
+# cmake/third-party-licences.txt, as "PACKAGE VERDICT LICENCE". A row of
+# another form fails.
+licences() {
+	while IFS= read -r row; do
+		case $row in '' | '#'*) continue ;; esac
+		name=${row%% *} rest=${row#* } verdict=${rest%% *} rest=${rest#* }
+		case $name in '' | *[!a-z0-9+.-]*) verdict= ;; esac
+		case $rest in [!\ :]*': '?*) ;; *) verdict= ;; esac
+		case $verdict in
+		notice | none) echo "$name $verdict ${rest%%: *}" ;;
+		*)
+			fail "$1: not \"package notice|none licence: reason\": $row" >&2
+			return 1
+			;;
+		esac
+	done <"$1"
+}
+# imports OBJDUMP FILE: the libraries that FILE loads, one a line, as its
+# ELF NEEDED entries or PE import table name them (objdump -p); in a PE
+# image, each function that it imports too, as "LIBRARY FUNCTION". objdump
+# starts a function's line with its address and ends it with the name; the
+# columns in between differ between versions.
+imports() {
+	"$1" -p "$2" >"$tmp/objdump-p" || { fail "$1 -p $2 fails" >&2; return 1; }
+	awk '$1 == "NEEDED" { print $2 }
+		/^[[:space:]]*DLL Name:/ { dll = $3; print dll; next }
+		/^[[:space:]]*$/ { dll = "" }
+		dll != "" && NF >= 3 && $1 ~ /^[0-9a-fA-F]+$/ { print dll, $NF }' "$tmp/objdump-p"
 }
