@@ -19,7 +19,6 @@ set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/package-bom.cmake
   ${CMAKE_CURRENT_LIST_DIR}/package-publish.cmake)
 set(CPACK_FIB_REPORT_OBJDUMP ${CMAKE_OBJDUMP})
-set(CPACK_FIB_REPORT_LICENCES ${FIB_REPORT_LICENCES})
 set(CPACK_FIB_REPORT_RELEASE_TIME ${FIB_REPORT_RELEASE_TIME})
 # The provenance of each build type (cmake_install.cmake installs Release
 # from a multi-config tree, if not told otherwise).
