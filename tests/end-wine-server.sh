@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Waits for the tests' wine server to end, then removes what Debian's wine
-# leaves of it in /tmp: a folder wine-XXXXXX/server-DEVICE-INODE, named for
-# the prefix, for each time the server started. The tests leave nothing
-# outside the build tree.
+# Ends the tests' wine server, which make-wine-prefix.sh started, and its
+# session, and shows what they wrote to PREFIX.log. Then removes what
+# Debian's wine leaves of the server in /tmp: a folder
+# wine-XXXXXX/server-DEVICE-INODE, named for the prefix. The tests leave
+# nothing outside the build tree.
 #
 # usage: end-wine-server.sh PREFIX WINESERVER...
 #
@@ -17,7 +18,12 @@ usage="PREFIX WINESERVER..."
 [ $# -ge 2 ] || usage
 prefix=$1
 shift
+"$@" --kill || fail "no wine server of $prefix was running"
 "$@" --wait || { fail "the wine server of $prefix did not end"; exit 1; }
+if [ -s "$prefix.log" ]; then
+	echo "the wine session wrote:"
+	cat "$prefix.log"
+fi
 server=$(stat -c '%d %i' "$prefix" | awk '{ printf "server-%x-%x", $1, $2 }') || exit 2
 for folder in /tmp/wine-*/"$server"; do
 	if [ -d "$folder" ] && [ -O "$folder" ]; then
