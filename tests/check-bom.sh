@@ -2,45 +2,72 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Checks the software bill beside the package that package.make made. The
-# strict CycloneDX 1.6 validator of the CycloneDX Python library must pass
-# it, and each licence must be an SPDX expression. Then it must say what
-# other sources say: the SHA-256 of the program as unpacked (sha256sum);
-# the packages that dpkg says own the start files and C library that the
-# compiler names, shipped, at their installed versions; each Debian
-# package at the version and architecture that dpkg-query gives, with the
-# licence of the licence table; each library that the import table names
-# (objdump -p) as a part of Windows, not shipped, and no other part; its
-# supplier and author, debian/control's Maintainer; CMake, at its version,
-# among the tools that wrote it; the package URL of the package's version;
-# its date, the package's; its serial number, the UUID of the package's
-# SHA-256 as Python's uuid makes it. It names no path, host or user.
+# Checks the software bill beside each package in DIR, a .zip or a .deb
+# with its bill under the same name, .cdx.json: the ZIP that package.make
+# made, or the release's two. The strict CycloneDX 1.6 validator of the
+# CycloneDX Python library must pass it, and each licence must be an SPDX
+# expression. Then it must say what other sources say: the SHA-256 of the
+# program as unpacked (sha256sum); the packages that dpkg says own the
+# start files that the compiler of the package's target names, shipped, at
+# their installed versions; each Debian package at the version and
+# architecture that dpkg-query gives, of this Debian release, with the
+# licence of the licence table; what the program loads (objdump -p): in
+# the ZIP, each DLL as a part of Windows; in the .deb, the package that
+# owns each library that the compiler finds, not shipped; and no other
+# component or part; its supplier and author, debian/control's
+# Maintainer; CMake, at its version, among the tools that wrote it; the
+# package URL of the package's name, version and system, or Debian
+# architecture and release; its date, EPOCH; its serial number, the UUID
+# of the package's SHA-256 as Python's uuid makes it. It names no path,
+# host or user.
 #
-# usage: check-bom.sh CMAKE OBJDUMP COMPILER TABLE PACKAGE_DIR EPOCH
+# usage: check-bom.sh CMAKE TABLE DIR EPOCH
 
-usage="CMAKE OBJDUMP COMPILER TABLE PACKAGE_DIR EPOCH"
+usage="CMAKE TABLE DIR EPOCH"
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-[ $# -eq 6 ] || usage
-cmake=$1 objdump=$2 compiler=$3 table=$4 dir=$5 epoch=$6
+[ $# -eq 4 ] || usage
+cmake=$1 table=$2 dir=$(cd "$3" && pwd) epoch=$4 || exit 1
+python3 -c 'import cyclonedx.validation.json, jsonschema' 2>/dev/null ||
+	skip "the CycloneDX validator needs python3-cyclonedx-lib and python3-jsonschema"
+distro=debian-$(sed -n 's/^VERSION_ID="\{0,1\}\([0-9]*\)"\{0,1\}$/\1/p' /etc/os-release)
+maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
+licences "$table" >"$tmp/licences" || exit 1
 
-package=$(packaged "$dir") || exit 1
-top=${package%.zip}
-bom=$dir/$top.cdx.json
-b=${bom##*/}
-[ -f "$bom" ] || { fail "no software bill $b beside $package"; exit 1; }
-unpack "$dir/$package" "$tmp/unpacked" || exit 1
-program=$(find "$tmp/unpacked" -type f -name fib-report.exe)
-[ -f "$program" ] || { fail "no program in $package"; exit 1; }
+# check PACKAGE: checks the bill beside PACKAGE, in a shell of its own.
+check() (
+	package=${1##*/}
+	top=${package%.*}
+	bom=$dir/$top.cdx.json
+	b=${bom##*/}
+	[ -f "$bom" ] || { fail "no software bill $b beside $package"; exit 1; }
+	# What differs between the kinds: the name, version and URL of the
+	# package, its compiler's target, the start files that the link puts in
+	# (as the provenance's "linked" lines name them), and where the program is.
+	case $package in
+	*.zip)
+		version=${top#fib-report-} system=${top##*-}
+		version=${version%-"$system"}
+		main="generic - fib-report $version os=$system"
+		target=i686-w64-mingw32 starts="crt2.o crtbegin.o libmsvcrt.a" where="*/fib-report.exe"
+		unpack "$1" "$tmp/$top" || exit 1
+		;;
+	*.deb)
+		version=$(dpkg-deb --field "$1" Version) arch=$(dpkg-deb --field "$1" Architecture)
+		main="deb debian fib-report $version arch=$arch&distro=$distro"
+		target=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+		starts="Scrt1.o crtbeginS.o" where=usr/bin/fib-report
+		dpkg-deb -x "$1" "$tmp/$top" || { fail "dpkg-deb cannot unpack $package"; exit 1; }
+		;;
+	esac
+	compiler=$target-g++ objdump=$target-objdump
+	program=$(find "$tmp/$top" -type f -path "$tmp/$top/$where")
+	[ -f "$program" ] || { fail "no program $where in $package"; exit 1; }
 
-# What the bill says, a claim a line, once the validator has passed it;
-# "bad ..." for what is wrong in itself.
-python3 - "$bom" >"$tmp/said" <<'EOF'
+	# What the bill says, a claim a line, once the validator has passed it;
+	# "bad ..." for what is wrong in itself.
+	python3 - "$bom" >"$tmp/said" <<'EOF'
 import getpass, json, socket, sys
-try:
-    import jsonschema  # noqa: F401, the validator's
-except ImportError:
-    sys.exit(77)
 from cyclonedx.schema import SchemaVersion
 from cyclonedx.spdx import is_expression
 from cyclonedx.validation.json import JsonStrictValidator
@@ -88,7 +115,8 @@ for who in meta.get("supplier"), main.get("supplier"):
     print("supplier", entity(who or {}, ([c.get("email") for c in (who or {}).get("contact", [])] or [None])[0]))
 for tool in meta.get("tools", {}).get("components", []):
     print("tool", tool["name"], tool.get("version"))
-print("main", purl.type, purl.name, purl.version, main.get("version"),
+print("main", purl.type, purl.namespace or "-", purl.name, purl.version,
+      "&".join("%s=%s" % pair for pair in sorted(purl.qualifiers.items())) or "-", main.get("version"),
       " ".join(h["alg"] + ":" + h["content"] for h in main["hashes"]))
 components("component", bom["components"], "-")
 for formula in bom["formulation"]:
@@ -113,64 +141,83 @@ for value in strings(bom):
     if value.startswith("/") or value in (socket.gethostname(), getpass.getuser()):
         print("bad value, a path, host or user:", value)
 EOF
-case $? in
-0) ;;
-77) skip "the CycloneDX validator needs jsonschema (apt-get install python3-jsonschema)" ;;
-*) cat "$tmp/said"; fail "$b: the validator or the library refuses it"; exit 1 ;;
-esac
-sed -n "s|^bad |FAIL: $b: |p" "$tmp/said" | grep . && failed=1
-
-# says CLAIM: the bill must make CLAIM, as it reads above.
-says() {
-	grep -qxF -- "$1" "$tmp/said" || fail "$b does not say \"$1\""
-}
-# The facts, from the package, dpkg, objdump, CMake, debian/control and the
-# licence table.
-sum() {
-	sha256sum <"$1" | cut -d ' ' -f 1
-}
-version=${top#fib-report-}
-version=${version%-*}
-distro=debian-$(sed -n 's/^VERSION_ID="\{0,1\}\([0-9]*\)"\{0,1\}$/\1/p' /etc/os-release)
-maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
-licences "$table" >"$tmp/licences" || exit 1
-says "serial urn:uuid:$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, sys.argv[1]))' "$(sum "$dir/$package")")"
-says "date $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)"
-says "main generic fib-report $version $version SHA-256:$(sum "$program")"
-says "tool cmake $("$cmake" --version | sed -n '1s/^cmake version //p')"
-for claim in author supplier; do
-	says "$claim $maintainer"
-	grep "^$claim " "$tmp/said" | grep -vxF "$claim $maintainer" | sed "s/^/FAIL: $b: not the Maintainer: /" | grep . && failed=1
-done
-
-# The runtime, as the compiler finds its start files and C library.
-for file in crt2.o crtbegin.o libmsvcrt.a; do
-	owner=$(owners "$("$compiler" -print-file-name="$file")")
-	[ -n "$owner" ] || fail "dpkg knows no package of the compiler's $file"
-	grep -q "^component ${owner%:*} $(version "$owner") [^ ]* [^ ]* true " "$tmp/said" ||
-		fail "$b does not name $owner $(version "$owner"), whose $file the program holds, as shipped"
-done
-# Each Debian package, as dpkg has it, with the licence table's licence.
-grep '^component \|^build ' "$tmp/said" | while read -r kind name v arch of shipped licence; do
-	have="$(installed "$name" Version) $(installed "$name" Architecture)"
-	[ "$have" = "$v $arch" ] || echo "FAIL: $b: $name $v for $arch, and dpkg has $have"
-	[ "$of" = "$distro" ] || echo "FAIL: $b: $name of $of, not $distro"
-	case $kind/$shipped in
-	build/-) continue ;;
-	component/true | component/false) ;;
-	*) echo "FAIL: $b: $name: $kind, shipped $shipped" ;;
+	case $? in
+	0) ;;
+	*) cat "$tmp/said"; fail "$b: the validator or the library refuses it"; exit 1 ;;
 	esac
-	want=$(awk -v name="$name" '$1 == name { sub(/^[^ ]+ [^ ]+ /, ""); print }' "$tmp/licences")
-	[ "$licence" = "$want" ] || echo "FAIL: $b: $name: licence $licence, and the licence table says ${want:-none}"
-done | grep . && failed=1
-# What the program loads: exactly its imports, as parts of Windows.
-imports "$objdump" "$program" >"$tmp/imports" || exit 1
-{
-	echo "part - operating-system Windows required false"
-	grep -v ' ' "$tmp/imports" | sed 's/^/part Windows library /; s/$/ required false/'
-} | sort >"$tmp/parts"
-grep '^part ' "$tmp/said" | sort | diff -u "$tmp/parts" - >"$tmp/diff" ||
-	{ fail "$b: the parts of Windows are not the imports (-, +: what it says):" && sed -n '3,$p' "$tmp/diff"; }
+	sed -n "s|^bad |FAIL: $b: |p" "$tmp/said" | grep . && failed=1
 
-[ "$failed" -eq 0 ] && echo "$b: valid CycloneDX 1.6; every claim as the package, dpkg, objdump and debian/control say"
+	# says CLAIM: the bill must make CLAIM, as it reads above.
+	says() {
+		grep -qxF -- "$1" "$tmp/said" || fail "$b does not say \"$1\""
+	}
+	# The facts, from the package, dpkg, objdump, CMake, debian/control and the
+	# licence table.
+	sum() {
+		sha256sum <"$1" | cut -d ' ' -f 1
+	}
+	says "serial urn:uuid:$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, sys.argv[1]))' "$(sum "$1")")"
+	says "date $(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)"
+	says "main $main $version SHA-256:$(sum "$program")"
+	says "tool cmake $("$cmake" --version | sed -n '1s/^cmake version //p')"
+	for claim in author supplier; do
+		says "$claim $maintainer"
+		grep "^$claim " "$tmp/said" | grep -vxF "$claim $maintainer" | sed "s/^/FAIL: $b: not the Maintainer: /" | grep . && failed=1
+	done
+
+	# Each Debian package, as dpkg has it, with the licence table's licence.
+	grep '^component \|^build ' "$tmp/said" | while read -r kind name v arch of shipped licence; do
+		have="$(installed "$name" Version) $(installed "$name" Architecture)"
+		[ "$have" = "$v $arch" ] || echo "FAIL: $b: $name $v for $arch, and dpkg has $have"
+		[ "$of" = "$distro" ] || echo "FAIL: $b: $name of $of, not $distro"
+		case $kind/$shipped in
+		build/-) continue ;;
+		component/true | component/false) ;;
+		*) echo "FAIL: $b: $name: $kind, shipped $shipped" ;;
+		esac
+		want=$(awk -v name="$name" '$1 == name { sub(/^[^ ]+ [^ ]+ /, ""); print }' "$tmp/licences")
+		[ "$licence" = "$want" ] || echo "FAIL: $b: $name: licence $licence, and the licence table says ${want:-none}"
+	done | grep . && failed=1
+	# What the program holds and loads, and nothing else: the packages
+	# that own the start files that the compiler finds, shipped; what it
+	# imports: in the ZIP, as parts of Windows; in the .deb, the packages
+	# of the libraries that the compiler finds, not shipped.
+	# runtime FILE SHIPPED: the package that owns FILE, as the bill names it.
+	runtime() {
+		owner=$(owners "$("$compiler" -print-file-name="$1")")
+		[ -n "$owner" ] || fail "dpkg knows no package of the compiler's $1"
+		echo "component ${owner%:*} $(version "$owner") $2"
+	}
+	imports "$objdump" "$program" >"$tmp/imports" || exit 1
+	{
+		for file in $starts; do
+			runtime "$file" true
+		done
+		grep -v ' ' "$tmp/imports" | case $package in
+		*.zip)
+			echo "part - operating-system Windows required false"
+			sed 's/^/part Windows library /; s/$/ required false/'
+			;;
+		*.deb) while read -r library; do runtime "$library" false; done ;;
+		esac
+	} | sort -u >"$tmp/holds"
+	awk '$1 == "component" { print $1, $2, $3, $6 } $1 == "part"' "$tmp/said" | sort | diff -u "$tmp/holds" - >"$tmp/diff" ||
+		{ fail "$b: not what the program holds and loads (-: as dpkg, the compiler and objdump say; +: as it says):" &&
+			sed -n '3,$p' "$tmp/diff"; }
+
+	[ "$failed" -eq 0 ] && echo "$b: valid CycloneDX 1.6; every claim as the package, dpkg, objdump and debian/control say"
+	exit $failed
+)
+
+found=
+for path in "$dir"/*.zip "$dir"/*.deb; do
+	[ -f "$path" ] || continue
+	found=yes
+	check "$path" || failed=1
+done
+[ -n "$found" ] || fail "no package, .zip or .deb, in $dir"
+for bom in "$dir"/*.cdx.json; do
+	[ ! -f "$bom" ] || [ -f "${bom%.cdx.json}.zip" ] || [ -f "${bom%.cdx.json}.deb" ] ||
+		fail "no package beside the software bill ${bom##*/}"
+done
 exit $failed
