@@ -8,9 +8,10 @@
 # the versions that it lists, and compares every file that it lists (the
 # source's .dsc, the .deb, the ZIP and the bills), and the source tarball
 # that the .dsc lists, with the downloaded files. The root is made by
-# mmdebstrap, in memory, and goes after it, at once on a signal; the build
-# in it runs as an unprivileged user. Nothing on this system changes: if files differ, the
-# rebuilt ones are left in DIR/rebuilt, owned by DIR's owner.
+# mmdebstrap, in memory, and goes when it is done, at once on a signal; the
+# build in it runs as an unprivileged user. Nothing on this system changes:
+# if files differ, the rebuilt ones are left in DIR/rebuilt, owned by DIR's
+# owner.
 #
 # usage: tests/check-release.sh DIR
 #
@@ -166,7 +167,8 @@ IFS='|'
 # shellcheck disable=SC2086 # the suites are split at |
 set -- $suites
 unset IFS
-# apt downloads as _apt, which must get through $tmp to the root.
+# apt downloads as _apt, which must get through $tmp and the tmpfs to the
+# root.
 chmod 711 "$tmp" && mkdir "$tmp/root" || exit 2
 # shellcheck disable=SC2016 # $1 is mmdebstrap's, "$@" the shell's
 TMPDIR=$tmp/root setsid unshare --mount --pid --fork --kill-child sh -c 'trap "exit 143" TERM
