@@ -35,13 +35,13 @@ usage="DIR (holding the release's .buildinfo and the files it lists)"
 need mmdebstrap
 perl -MDpkg::Control -e 1 2>/dev/null || skip "perl cannot read Debian control files (apt-get install libdpkg-perl)"
 need xz xz-utils
-# mmdebstrap makes its root, and mounts there, in a mount and a pid
-# namespace of its own, in a session of its own, which the terminal's
-# signals do not reach. The root is in memory (a tmpfs), and the mounts are
-# seen by the namespace's processes only: they go with the namespace. Its
-# first process is a shell that ends on TERM once it has set its trap; when
-# it ends, the kernel ends all the others before unshare sees it end. Then
-# $tmp goes.
+# mmdebstrap makes its root in a tmpfs in $tmp, and runs in a pid namespace
+# and a session of its own, which the terminal's signals do not reach. The
+# namespace's first process is a shell that ends on TERM once it has set its
+# trap; when it ends, the kernel ends all the others before unshare sees it
+# end. Then the tmpfs, with all that is mounted in it, is unmounted at once,
+# and $tmp goes. (A mount namespace would need a root that is a mount,
+# which a chroot's is not.)
 builder=
 # shellcheck disable=SC2317 # called by the traps
 remove_tmp() {
@@ -51,6 +51,7 @@ remove_tmp() {
 		kill -KILL "$builder" 2>/dev/null # one that has none yet
 		wait "$builder"
 	fi
+	[ -z "$tmp" ] || ! mountpoint -q "$tmp/root" || umount --lazy "$tmp/root"
 	[ -z "$tmp" ] || rm -rf --one-file-system "$tmp"
 }
 for trapped in INT TERM HUP; do
@@ -169,10 +170,9 @@ set -- $suites
 unset IFS
 # apt downloads as _apt, which must get through $tmp and the tmpfs to the
 # root.
-chmod 711 "$tmp" && mkdir "$tmp/root" || exit 2
+chmod 711 "$tmp" && mkdir "$tmp/root" && mount -t tmpfs -o mode=711 fib-report-check "$tmp/root" || exit 2
 # shellcheck disable=SC2016 # $1 is mmdebstrap's, "$@" the shell's
-TMPDIR=$tmp/root setsid unshare --mount --pid --fork --kill-child sh -c 'trap "exit 143" TERM
-	mount -t tmpfs -o mode=711 root "$TMPDIR" && mmdebstrap "$@" & wait $!' sh \
+TMPDIR=$tmp/root setsid unshare --pid --fork --kill-child sh -c 'trap "exit 143" TERM; mmdebstrap "$@" & wait $!' sh \
 	--variant=essential --architectures="$architectures" --include="$packages" \
 	--aptopt='APT::Get::allow-downgrades "true"' \
 	--setup-hook='mkdir -p "$1/etc/apt/preferences.d"' --setup-hook="copy-in $tmp/pins/release /etc/apt/preferences.d" \
