@@ -8,15 +8,16 @@
 # the versions that it lists, and compares every file that it lists (the
 # source's .dsc, the .deb, the ZIP and the bills), and the source tarball
 # that the .dsc lists, with the downloaded files. The root is made by
-# mmdebstrap and removed after, on a signal too; the build in it runs as an
-# unprivileged user. Nothing on this system changes: if files differ, the
-# rebuilt ones are left in DIR/rebuilt, owned by DIR's owner.
+# mmdebstrap, in memory, and goes when it is done, at once on a signal; the
+# build in it runs as an unprivileged user. Nothing on this system changes:
+# if files differ, the rebuilt ones are left in DIR/rebuilt, owned by DIR's
+# owner.
 #
 # usage: tests/check-release.sh DIR
 #
 # DIR holds the release: one .buildinfo and the files that it and its .dsc
 # list. Run it as root or through sudo, from a checkout of the release's
-# commit, on Debian 12 or 13: either release can check either. The
+# tag, v<version>, on Debian 12 or 13: either release can check either. The
 # packages come from the archives that this system's apt sources name,
 # from the recorded release's main, updates and (if the sources name a
 # security archive) security suites. A version that has left them is in
@@ -34,22 +35,29 @@ usage="DIR (holding the release's .buildinfo and the files it lists)"
 need mmdebstrap
 perl -MDpkg::Control -e 1 2>/dev/null || skip "perl cannot read Debian control files (apt-get install libdpkg-perl)"
 need xz xz-utils
-# mmdebstrap makes its root in $tmp: before $tmp goes, at exit or on a
-# signal, it is ended and waited for, so that it unmounts what it mounted
-# there; what is still mounted is not removed through.
+# mmdebstrap makes its root in a tmpfs in $tmp, and runs in a pid namespace
+# and a session of its own, which the terminal's signals do not reach. The
+# namespace's first process is a shell that ends on TERM once it has set its
+# trap; when it ends, the kernel ends all the others before unshare sees it
+# end. Then the tmpfs, with all that is mounted in it, is unmounted at once,
+# and $tmp goes. (A mount namespace would need a root that is a mount,
+# which a chroot's is not.)
 builder=
-# shellcheck disable=SC2317 # called by the traps of lib.sh
+# shellcheck disable=SC2317 # called by the traps
 remove_tmp() {
 	if [ -n "$builder" ]; then
-		kill -TERM "$builder" 2>/dev/null
+		# shellcheck disable=SC2046 # unshare's child, while it has one
+		while kill -TERM $(cat "/proc/$builder/task/$builder/children" 2>/dev/null) 2>/dev/null; do sleep 0.1; done
+		kill -KILL "$builder" 2>/dev/null # one that has none yet
 		wait "$builder"
 	fi
-	if grep -qF " $tmp/" /proc/mounts; then
-		echo "${0##*/}: still mounted in $tmp, which is left" >&2
-	elif [ -n "$tmp" ]; then
-		rm -rf --one-file-system "$tmp"
-	fi
+	[ -z "$tmp" ] || ! mountpoint -q "$tmp/root" || umount --lazy "$tmp/root"
+	[ -z "$tmp" ] || rm -rf --one-file-system "$tmp"
 }
+for trapped in INT TERM HUP; do
+	# shellcheck disable=SC2064 # the signal is the loop's, now
+	trap "remove_tmp; echo '${0##*/}: interrupted' >&2; trap - EXIT $trapped; kill -s $trapped \$\$" "$trapped"
+done
 releases=/usr/share/distro-info/debian.csv
 [ -f "$releases" ] || skip "$releases not found (apt-get install distro-info-data)"
 dir=$(cd "$1" && pwd) || exit 2
@@ -137,6 +145,10 @@ if [ -n "$differences" ]; then
 	printf '%s\n' "$differences"
 	exit 1
 fi
+# The release's tag must name that commit.
+tag=v$(field "$dir/$record" Version)
+[ "$($git rev-parse --quiet --verify "refs/tags/$tag^{commit}")" = "$commit" ] ||
+	{ fail "this checkout holds commit $commit, which is not the release's tag $tag: check out the tag"; exit 1; }
 
 # What the root's unprivileged user runs: the release command, without the
 # tests.
@@ -156,8 +168,12 @@ IFS='|'
 # shellcheck disable=SC2086 # the suites are split at |
 set -- $suites
 unset IFS
-# shellcheck disable=SC2016 # $1 is mmdebstrap's
-TMPDIR=$tmp mmdebstrap --variant=essential --architectures="$architectures" --include="$packages" \
+# apt downloads as _apt, which must get through $tmp and the tmpfs to the
+# root.
+chmod 711 "$tmp" && mkdir "$tmp/root" && mount -t tmpfs -o mode=711 fib-report-check "$tmp/root" || exit 2
+# shellcheck disable=SC2016 # $1 is mmdebstrap's, "$@" the shell's
+TMPDIR=$tmp/root setsid unshare --pid --fork --kill-child sh -c 'trap "exit 143" TERM; mmdebstrap "$@" & wait $!' sh \
+	--variant=essential --architectures="$architectures" --include="$packages" \
 	--aptopt='APT::Get::allow-downgrades "true"' \
 	--setup-hook='mkdir -p "$1/etc/apt/preferences.d"' --setup-hook="copy-in $tmp/pins/release /etc/apt/preferences.d" \
 	--customize-hook='mkdir -p "$1/release" && chown 65534:65534 "$1/release"' \
@@ -190,6 +206,6 @@ if [ -n "$differ" ]; then
 		chown -R "$(stat -c %u:%g "$dir")" "$dir/rebuilt" &&
 		echo "The rebuilt files are in $dir/rebuilt: diffoscope (apt-get install diffoscope) shows where they differ."
 elif [ "$failed" -eq 0 ]; then
-	echo "the same bytes: $(printf '%s\n' "$listed" | cut -d ' ' -f 2 | tr '\n' ' ')"
+	echo "the same bytes, commit $commit (tag $tag): $(printf '%s\n' "$listed" | cut -d ' ' -f 2 | tr '\n' ' ')"
 fi
 exit $failed
