@@ -30,7 +30,7 @@ usage="CMAKE TABLE DIR EPOCH"
 cmake=$1 table=$2 dir=$(cd "$3" && pwd) epoch=$4 || exit 1
 python3 -c 'import cyclonedx.validation.json, jsonschema' 2>/dev/null ||
 	skip "the CycloneDX validator needs python3-cyclonedx-lib and python3-jsonschema"
-distro=debian-$(sed -n 's/^VERSION_ID="\{0,1\}\([0-9]*\)"\{0,1\}$/\1/p' /etc/os-release)
+distro=debian-$(os_release VERSION_ID)
 maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
 licences "$table" >"$tmp/licences" || exit 1
 

@@ -115,15 +115,14 @@ architectures=$architecture
 [ "$architecture" != amd64 ] || architectures=amd64,i386
 
 # The archive, as this system's apt sources name it for its own release.
-# shellcheck source=/dev/null # the system's own release file
-. /etc/os-release
+system=$(os_release VERSION_CODENAME)
 site() {
 	# shellcheck disable=SC2016 # $(SITE) is apt's
 	apt-get indextargets --no-release-info --format '$(SITE)' "Release: $1" 'Target-Of: deb' | head -n 1
 }
-mirror=${MIRROR:-$(site "$VERSION_CODENAME")}
-security=${SECURITY_MIRROR:-$(site "$VERSION_CODENAME-security")}
-[ -n "$mirror" ] || { fail "the apt sources of this system name no archive for $VERSION_CODENAME: set MIRROR"; exit 2; }
+mirror=${MIRROR:-$(site "$system")}
+security=${SECURITY_MIRROR:-$(site "$system-security")}
+[ -n "$mirror" ] || { fail "the apt sources of this system name no archive for $system: set MIRROR"; exit 2; }
 suites="deb $mirror $codename main|deb $mirror $codename-updates main"
 if [ -n "$security" ]; then
 	suites="$suites|deb $security $codename-security main"

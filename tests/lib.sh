@@ -161,3 +161,8 @@ imports() {
 		/^[[:space:]]*$/ { dll = "" }
 		dll != "" && NF >= 3 && $1 ~ /^[0-9a-fA-F]+$/ { print dll, $NF }' "$tmp/objdump-p"
 }
+# os_release FIELD: the field FIELD of the system's /etc/os-release,
+# without its quotes.
+os_release() {
+	sed -n "s/^$1=\"\{0,1\}\([^\"]*\)\"\{0,1\}\$/\1/p" /etc/os-release
+}
