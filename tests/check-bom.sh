@@ -24,7 +24,6 @@
 # usage: check-bom.sh CMAKE TABLE DIR EPOCH
 
 usage="CMAKE TABLE DIR EPOCH"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 4 ] || usage
 cmake=$1 table=$2 dir=$(cd "$3" && pwd) epoch=$4 || exit 1

@@ -14,7 +14,6 @@
 # of the build under test).
 
 usage="SOURCE TYPE CMAKE_ARGUMENT..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 2 ] || usage
 source=$1 type=$2

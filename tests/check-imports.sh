@@ -10,7 +10,6 @@
 # executable has.
 
 usage="OBJDUMP EXECUTABLE LIBRARY..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 3 ] || usage
 objdump=$1

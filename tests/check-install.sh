@@ -14,7 +14,6 @@
 # FILES is the list of installed files under /usr, the program first.
 
 usage="CMAKE BUILD_DIR CONFIG EXPECTED FILES"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 5 ] || usage
 cmake=$1 build=$2 config=$3 expected=$4 files=$5

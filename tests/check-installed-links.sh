@@ -15,7 +15,6 @@
 #        check-installed-links.sh PREFIX PACKAGE.deb
 
 usage="PREFIX CMAKE BUILD_DIR CONFIG | PREFIX PACKAGE.deb"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 prefix=${1-}
 stage=$tmp/stage

@@ -14,7 +14,6 @@
 # is what the script left; it is removed when all is well.
 
 usage="DIR"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
 dir=$1

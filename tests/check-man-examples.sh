@@ -12,7 +12,6 @@
 # usage: check-man-examples.sh MAN_PAGE_SOURCE PROGRAM EXPECTED
 
 usage="MAN_PAGE_SOURCE PROGRAM EXPECTED"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 3 ] || usage
 page=$1 program=$2 expected=$3

@@ -8,7 +8,6 @@
 # usage: check-man-page.sh MAN_PAGE
 
 usage="MAN_PAGE"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
 need man man-db

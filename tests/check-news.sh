@@ -8,7 +8,6 @@
 # usage: check-news.sh NEWS VERSION DATE
 
 usage="NEWS VERSION DATE"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 3 ] || usage
 

@@ -11,7 +11,6 @@
 # usage: check-notices.sh PROVENANCE TABLE CMAKE PACKAGE_DIR
 
 usage="PROVENANCE TABLE CMAKE PACKAGE_DIR"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 4 ] || usage
 provenance=$1 table=$2 cmake=$3

@@ -13,7 +13,6 @@
 # given, runs the program (an emulator, say).
 
 usage="CMAKE PACKAGE_DIR EPOCH EXPECTED FILES [COMMAND...]"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 5 ] || usage
 cmake=$1 dir=$2 epoch=$3 expected=$4 files=$5

@@ -21,7 +21,6 @@
 # seconds since 1970; CPACK runs CPack on the build's configuration.
 
 usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST CPACK..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 8 ] || usage
 cmake=$1 compiler=$2 settings=$3 earlier=$4 epoch=$5 earliest=$6 latest=$7

@@ -15,7 +15,6 @@
 # the build's configuration.
 
 usage="PACKAGE_DIR CPACK..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 2 ] || usage
 earlier=$1

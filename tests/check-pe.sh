@@ -13,7 +13,6 @@
 # given, bounds the size of the file.
 
 usage="OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 { [ $# -ge 3 ] && [ $# -le 4 ]; } || usage
 objdump=$1 executable=$2 allowed=$3 max_bytes=${4:-}

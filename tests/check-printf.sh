@@ -14,7 +14,6 @@
 # __USE_MINGW_ANSI_STDIO=0, and the case's flags after.
 
 usage="COMPILER SOURCE NM"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 3 ] || usage
 compiler=$1 source=$2 nm=$3

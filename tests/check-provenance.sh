@@ -19,7 +19,6 @@
 # CONFIG, it makes the provenance of that build tree first.
 
 usage="PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 4 ] || [ $# -eq 6 ] || usage
 provenance=$1 compiler=$2 cmake=$3 settings=$4

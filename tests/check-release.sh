@@ -25,7 +25,6 @@
 # addresses for a day after the build.
 
 usage="DIR (holding the release's .buildinfo and the files it lists)"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
 [ "$(id -u)" -eq 0 ] || {

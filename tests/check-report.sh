@@ -74,7 +74,6 @@ handle-pipe-listening       windows
 '
 
 usage="CONDITION EXPECTED COMMAND [ARG...]"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
 	case $2 in linux | windows) ;; *) usage ;; esac

@@ -10,7 +10,6 @@
 # usage: check-version.sh WINDRES EXECUTABLE EXPECTED
 
 usage="WINDRES EXECUTABLE EXPECTED"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 3 ] || usage
 

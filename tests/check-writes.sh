@@ -8,7 +8,6 @@
 # usage: check-writes.sh EXECUTABLE
 
 usage="EXECUTABLE"
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || usage
 need strace

@@ -13,7 +13,6 @@
 # WINESERVER runs wineserver with the tests' settings.
 
 usage="PREFIX WINESERVER..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 2 ] || usage
 prefix=$1

@@ -9,7 +9,6 @@
 # usage: hold-tmp.sh
 
 usage=""
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 0 ] || usage
 : >"$tmp/held" || exit 2

@@ -15,7 +15,6 @@
 # made here. What the session's own processes write goes to PREFIX.log.
 
 usage="PREFIX ARCH HOME WINE WINESERVER SETTING..."
-# shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 6 ] || usage
 prefix=$1 arch=$2 home=$3 wine=$4 wineserver=$5
