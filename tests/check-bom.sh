@@ -2,26 +2,13 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Checks the software bill beside each package in DIR, a .zip or a .deb
-# with its bill under the same name, .cdx.json: the ZIP that package.make
-# made, or the release's two. The strict CycloneDX 1.6 validator of the
-# CycloneDX Python library must pass it, and each licence must be an SPDX
-# expression. Then it must say what other sources say: the SHA-256 of the
-# program as unpacked (sha256sum); the packages that dpkg says own the
-# start files that the compiler of the package's target names, shipped, at
-# their installed versions; each Debian package at the version and
-# architecture that dpkg-query gives, of this Debian release, with the
-# licence of the licence table; what the program loads (objdump -p): in
-# the ZIP, each DLL as a part of Windows; in the .deb, the package that
-# owns each library that the compiler finds, not shipped; and no other
-# component or part; its supplier and author, debian/control's
-# Maintainer; CMake, at its version, among the tools that wrote it; the
-# package URL of the package's name, version and system, or Debian
-# architecture and release; its date, EPOCH; its serial number, the UUID
-# of the package's SHA-256 as Python's uuid makes it. It names no path,
-# host or user.
-#
-# usage: check-bom.sh CMAKE TABLE DIR EPOCH
+# Checks the software bill, NAME.cdx.json, beside each package NAME.zip or
+# NAME.deb in DIR: package.make's ZIP, or the release's two. CycloneDX's
+# strict 1.6 validator must pass it, and each licence be an SPDX expression.
+# Then every claim must be what another source says (sha256sum, dpkg,
+# objdump, CMake, debian/control's Maintainer, the licence table): it lists
+# what the program holds and loads, and no other component or part, and
+# names no path, host or user.
 
 usage="CMAKE TABLE DIR EPOCH"
 . "$(dirname "$0")/lib.sh"
@@ -150,8 +137,6 @@ EOF
 	says() {
 		grep -qxF -- "$1" "$tmp/said" || fail "$b does not say \"$1\""
 	}
-	# The facts, from the package, dpkg, objdump, CMake, debian/control and the
-	# licence table.
 	sum() {
 		sha256sum <"$1" | cut -d ' ' -f 1
 	}

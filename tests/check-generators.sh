@@ -8,8 +8,6 @@
 # compares the packages and bills byte for byte, and the provenance but for
 # its build tool, with the Makefiles build's.
 #
-# usage: check-generators.sh SOURCE TYPE CMAKE_ARGUMENT...
-#
 # CMAKE_ARGUMENTs configure every build (the toolchain, compiler and flags
 # of the build under test).
 

@@ -3,11 +3,6 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that an executable loads exactly the shared libraries named.
-#
-# usage: check-imports.sh OBJDUMP EXECUTABLE LIBRARY...
-#
-# Reads the ELF NEEDED entries or the PE import table, whichever the
-# executable has.
 
 usage="OBJDUMP EXECUTABLE LIBRARY..."
 . "$(dirname "$0")/lib.sh"

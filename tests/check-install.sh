@@ -9,8 +9,6 @@
 # rwxr-xr-x. A directory that was there keeps its mode. Then runs the
 # installed program.
 #
-# usage: check-install.sh CMAKE BUILD_DIR CONFIG EXPECTED FILES
-#
 # FILES is the list of installed files under /usr, the program first.
 
 usage="CMAKE BUILD_DIR CONFIG EXPECTED FILES"
@@ -26,8 +24,7 @@ mkdir -p "$stage/usr/share" && chmod 755 "$stage" "$stage/usr" && chmod 750 "$st
 	exit 1
 }
 
-# Every file and folder with its mode: the folders that hold the files,
-# 750 for the one that was there, the program 755 and the rest 644.
+# The one folder that was there keeps its 750.
 program=${files%%;*}
 wanted=$(
 	printf '%s\n' "$files" | tr ';' '\n' | while read -r file; do

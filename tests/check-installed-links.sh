@@ -10,9 +10,6 @@
 # or a .deb, unpacked; gzipped files are read as man and zless read them.
 # Links with a scheme (https:, mailto:) and links within the same document
 # (#...) are not followed.
-#
-# usage: check-installed-links.sh PREFIX CMAKE BUILD_DIR CONFIG
-#        check-installed-links.sh PREFIX PACKAGE.deb
 
 usage="PREFIX CMAKE BUILD_DIR CONFIG | PREFIX PACKAGE.deb"
 . "$(dirname "$0")/lib.sh"

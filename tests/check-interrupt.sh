@@ -8,8 +8,6 @@
 # with PIPE, as when the reader of its output, CTest, has gone. Each time it
 # must end by that signal, and leave nothing behind.
 #
-# usage: check-interrupt.sh DIR
-#
 # DIR, emptied first, holds each run's TMPDIR, so that what is left in it
 # is what the script left; it is removed when all is well.
 

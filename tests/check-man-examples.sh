@@ -8,8 +8,6 @@
 # below holds the hand-written result of each. A block that the table does
 # not know, or a row of the table that the page no longer shows, fails.
 # Each example runs under sh, and under bash too, the usual login shell.
-#
-# usage: check-man-examples.sh MAN_PAGE_SOURCE PROGRAM EXPECTED
 
 usage="MAN_PAGE_SOURCE PROGRAM EXPECTED"
 . "$(dirname "$0")/lib.sh"

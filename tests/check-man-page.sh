@@ -4,8 +4,6 @@
 #
 # Renders the man page as man(1) does and fails on any warning from the
 # formatter: a bad macro, an unknown escape, a line that does not fit.
-#
-# usage: check-man-page.sh MAN_PAGE
 
 usage="MAN_PAGE"
 . "$(dirname "$0")/lib.sh"

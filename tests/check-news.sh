@@ -4,8 +4,6 @@
 #
 # Checks that the newest entry of NEWS names the version and the release
 # date that the build takes from debian/changelog.
-#
-# usage: check-news.sh NEWS VERSION DATE
 
 usage="NEWS VERSION DATE"
 . "$(dirname "$0")/lib.sh"

@@ -7,8 +7,6 @@
 # and that the licence table marks "notice" must have its Debian copyright
 # file, whole and line for line, in the package's notices file. A package
 # that ships no notices file may name none such.
-#
-# usage: check-notices.sh PROVENANCE TABLE CMAKE PACKAGE_DIR
 
 usage="PROVENANCE TABLE CMAKE PACKAGE_DIR"
 . "$(dirname "$0")/lib.sh"

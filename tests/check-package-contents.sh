@@ -7,8 +7,6 @@
 # package, each dated EPOCH (debian/changelog's date, as dpkg reads it), and
 # that the program in it prints the report.
 #
-# usage: check-package-contents.sh CMAKE PACKAGE_DIR EPOCH EXPECTED FILES [COMMAND...]
-#
 # FILES is the list of installed files, the program first. COMMAND, if
 # given, runs the program (an emulator, say).
 

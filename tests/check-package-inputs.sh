@@ -13,8 +13,6 @@
 # it. Then the archivers' own settings in the environment: each would
 # change the package if the archivers saw it, and none reaches them.
 #
-# usage: check-package-inputs.sh CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST CPACK...
-#
 # SETTINGS are the build's settings of its provenance step, which the rows
 # of a compiler and a CMake that no package owns run again with a copy.
 # EARLIEST and LATEST are the dates the package's format can hold, in

@@ -9,8 +9,6 @@
 # never one without the other, nor a file half written. A run that is left
 # alone, before the kills and after them, leaves both.
 #
-# usage: check-package-killed.sh PACKAGE_DIR CPACK...
-#
 # PACKAGE_DIR holds package.make's package and bill; CPACK runs CPack on
 # the build's configuration.
 

@@ -6,8 +6,6 @@
 # makes it load and run on every Windows that its README names, and what
 # keeps two builds of one commit byte-identical.
 #
-# usage: check-pe.sh OBJDUMP EXECUTABLE IMPORTS [MAX_BYTES]
-#
 # IMPORTS lists, one "DLL function" a line, the functions that the
 # executable may import (its header says why each may). MAX_BYTES, if
 # given, bounds the size of the file.

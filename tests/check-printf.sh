@@ -7,8 +7,6 @@
 # calls msvcrt's printf; compiled so that printf would be MinGW's own, the
 # guard refuses it.
 #
-# usage: check-printf.sh COMPILER SOURCE NM
-#
 # COMPILER is the mingw-w64 C++ compiler of the build, NM the nm that reads
 # its objects. Each case compiles SOURCE as the build does, with
 # __USE_MINGW_ANSI_STDIO=0, and the case's flags after.

@@ -13,8 +13,6 @@
 # package owns. Without dpkg, or where it owns none of the toolchain, there
 # is no provenance to check.
 #
-# usage: check-provenance.sh PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]
-#
 # SETTINGS are the build's settings of its provenance step. With BUILD and
 # CONFIG, it makes the provenance of that build tree first.
 
@@ -23,8 +21,6 @@ usage="PROVENANCE COMPILER CMAKE SETTINGS [BUILD CONFIG]"
 [ $# -eq 4 ] || [ $# -eq 6 ] || usage
 provenance=$1 compiler=$2 cmake=$3 settings=$4
 need dpkg-query dpkg
-# Where dpkg fails, or owns none of the toolchain (a system that is not
-# Debian), there is no provenance to make.
 [ -n "$(owners "$(command -v "$compiler")")" ] || skip "dpkg knows no package of $compiler"
 [ $# -eq 4 ] || "$cmake" --build "$5" --config "$6" --target provenance || { fail "cannot make $provenance"; exit 1; }
 [ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }

@@ -2,27 +2,22 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Checks a release as anyone can: rebuilds this checkout's commit, as
-# debian/rules builds a release but without the tests, in a clean root of
-# the Debian release that the release's .buildinfo names, holding exactly
-# the versions that it lists, and compares every file that it lists (the
-# source's .dsc, the .deb, the ZIP and the bills), and the source tarball
-# that the .dsc lists, with the downloaded files. The root is made by
-# mmdebstrap, in memory, and goes when it is done, at once on a signal; the
-# build in it runs as an unprivileged user. Nothing on this system changes:
-# if files differ, the rebuilt ones are left in DIR/rebuilt, owned by DIR's
-# owner.
+# Checks a release as anyone can: rebuilds this checkout's commit as
+# debian/rules builds a release, without the tests, in a clean root of the
+# Debian release that the release's .buildinfo names, with exactly the
+# versions it lists, and compares every file it lists (the .dsc, the .deb,
+# the ZIP, the bills) and the .dsc's source tarball with those in DIR. The
+# root, made by mmdebstrap in memory, goes when done, at once on a signal;
+# the build in it runs unprivileged. Nothing on this system changes: files
+# that differ are left in DIR/rebuilt, owned by DIR's owner.
 #
-# usage: tests/check-release.sh DIR
-#
-# DIR holds the release: one .buildinfo and the files that it and its .dsc
-# list. Run it as root or through sudo, from a checkout of the release's
-# tag, v<version>, on Debian 12 or 13: either release can check either. The
-# packages come from the archives that this system's apt sources name,
-# from the recorded release's main, updates and (if the sources name a
-# security archive) security suites. A version that has left them is in
-# Debian's snapshot archive: set MIRROR and SECURITY_MIRROR to its
-# addresses for a day after the build.
+# DIR holds one .buildinfo and the files that it and its .dsc list. Run it
+# as root or through sudo, from a checkout of the release's tag, v<version>,
+# on Debian 12 or 13: either can check either. The packages come from the
+# archives that this system's apt sources name (the release's main, updates
+# and, if named, security suites); for a version that has left them, set
+# MIRROR and SECURITY_MIRROR to Debian's snapshot archive for a day after
+# the build.
 
 usage="DIR (holding the release's .buildinfo and the files it lists)"
 . "$(dirname "$0")/lib.sh"

@@ -3,50 +3,35 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Runs fib-report as a user would, under one condition, and checks what it
-# does against a hand-written expectation.
-#
-# usage: check-report.sh CONDITION EXPECTED COMMAND [ARG...]
-#
-# COMMAND runs the program; an emulator and its settings may come first
-# (for instance: env WINEPREFIX=... wine fib-report.exe). EXPECTED is the
-# report as it must reach standard output, byte for byte. Where it has
-# CR LF line ends, the diagnostic on standard error must have them too.
-#
-# Report conditions expect EXPECTED on standard output, nothing on standard
-# error and status 0. Write-error conditions expect status 1 and exactly the
-# one diagnostic line on standard error. A condition whose tool or device is
-# missing exits 77: skipped.
-#
-# The handle-* conditions are Windows': COMMAND starts the program through
-# run-with-handles, which takes the case as its last argument. The
-# *close-no-errno conditions preload the library named by the environment
-# variable FCLOSE_NO_ERRNO. stdout-hung-up-tty runs COMMAND through
-# run-on-hung-up-tty.pl, beside this script.
+# does against a hand-written expectation. COMMAND runs the program, an
+# emulator and its settings first if any (env WINEPREFIX=... wine
+# fib-report.exe). EXPECTED is the report, byte for byte as it must reach
+# standard output; where it has CR LF line ends, so must the diagnostic.
+# A report condition expects EXPECTED, an empty standard error and status
+# 0; a write-error one, status 1 and the one diagnostic line. --list prints
+# the conditions of a platform, each with its test's labels, for
+# tests/CMakeLists.txt.
 
-# usage: check-report.sh --list linux|windows
-#   prints the conditions that run on that platform, one a line, each with
-#   the labels of its test: tests/CMakeLists.txt registers a test for each.
-
-# The conditions: each runs everywhere unless a platform follows its name;
-# labels may follow that. Wine hands the Windows program the same closed,
-# empty or redirected streams, and maps the write errors of a closed,
-# read-only or full stdout to the C runtime's EBADF and ENOSPC; that of a
-# terminal which has hung up to ERROR_NOT_READY, which the program reports
-# as EIO, as Linux does.
+# Each condition runs everywhere unless a platform follows its name; labels
+# may follow that. Wine hands the Windows program the same closed, empty or
+# redirected streams, and maps the write errors of a closed, read-only or
+# full stdout to the C runtime's EBADF and ENOSPC, and that of a hung-up
+# terminal to ERROR_NOT_READY, which the program reports as EIO, as Linux
+# does.
 #
 # Only Linux can set up for the program itself a close that fails (strace
-# injects the error: label traced), one that fails with no errno (a
-# preloaded fclose: label preloaded), alone or after a failed write, and a
-# pipe whose reader has gone, which SIGPIPE ends unless it is ignored:
-# under wine, strace and the preload would reach wine, not the program.
-# The sanitizer preset leaves both labels out: LeakSanitizer cannot run
-# under ptrace, and AddressSanitizer must be the first library loaded.
+# injects it: label traced), one that fails with no errno (a preloaded
+# fclose: label preloaded), alone or after a failed write, and a pipe whose
+# reader has gone: under wine, strace and the preload would reach wine, not
+# the program. The sanitizer preset leaves both labels out: LeakSanitizer
+# cannot run under ptrace, and AddressSanitizer must be the first library
+# loaded.
 #
-# The failures a Windows parent process causes through the handles it
-# passes to CreateProcess are set up by run-with-handles, built with the
-# same cross compiler, which starts the program. (A Unix stdout closed
-# before wine starts is a handle of wine's own by the time the program
-# writes; handle-none is the Windows case.)
+# The handle-* conditions are Windows': run-with-handles, built with the
+# same cross compiler, starts the program through CreateProcess with the
+# handle that its last argument names. (A Unix stdout closed before wine
+# starts is a handle of wine's own by the time the program writes:
+# handle-none is the Windows case.)
 conditions='
 no-args
 several-args
@@ -73,7 +58,7 @@ handle-pipe-disconnected    windows
 handle-pipe-listening       windows
 '
 
-usage="CONDITION EXPECTED COMMAND [ARG...]"
+usage="CONDITION EXPECTED COMMAND [ARG...] | --list linux|windows"
 . "$(dirname "$0")/lib.sh"
 if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
 	case $2 in linux | windows) ;; *) usage ;; esac

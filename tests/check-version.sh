@@ -6,8 +6,6 @@
 # windres and compares it, statement by statement, with the one expected:
 # what a user sees in the file's Properties. Comments, blank lines and runs
 # of spaces, which differ between binutils versions, do not count.
-#
-# usage: check-version.sh WINDRES EXECUTABLE EXPECTED
 
 usage="WINDRES EXECUTABLE EXPECTED"
 . "$(dirname "$0")/lib.sh"

@@ -4,8 +4,6 @@
 #
 # Checks that the report leaves the process in one write call when
 # standard output is a file or a pipe, where the C library buffers it whole.
-#
-# usage: check-writes.sh EXECUTABLE
 
 usage="EXECUTABLE"
 . "$(dirname "$0")/lib.sh"

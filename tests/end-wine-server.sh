@@ -8,8 +8,6 @@
 # wine-XXXXXX/server-DEVICE-INODE, named for the prefix. The tests leave
 # nothing outside the build tree.
 #
-# usage: end-wine-server.sh PREFIX WINESERVER...
-#
 # WINESERVER runs wineserver with the tests' settings.
 
 usage="PREFIX WINESERVER..."

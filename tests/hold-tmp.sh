@@ -5,8 +5,6 @@
 # Makes its $tmp, as every test script does, and a file "held" in it, then
 # waits ten seconds, in steps of one: check-interrupt.sh interrupts it on
 # the way.
-#
-# usage: hold-tmp.sh
 
 usage=""
 . "$(dirname "$0")/lib.sh"

@@ -8,8 +8,6 @@
 # on 64-bit Windows. Then starts the one wine server that all the tests'
 # programs share, and boots its session; end-wine-server.sh ends it.
 #
-# usage: make-wine-prefix.sh PREFIX ARCH HOME WINE WINESERVER SETTING...
-#
 # WINE and WINESERVER run with the tests' settings, arguments of env(1),
 # WINEPREFIX=PREFIX and WINEARCH=ARCH among them, and HOME for wine's home,
 # made here. What the session's own processes write goes to PREFIX.log.

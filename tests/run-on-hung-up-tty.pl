@@ -8,8 +8,6 @@
 # fails (Linux gives EIO), as on a terminal whose line has dropped. It
 # exists for the tests only.
 #
-# usage: perl run-on-hung-up-tty.pl COMMAND [ARG...]
-#
 # The terminal is not made the command's controlling terminal, so the
 # hang-up sends it no SIGHUP. Only Perl's core modules are used, which
 # every Debian has in perl-base. Status 125 means that the terminal could
