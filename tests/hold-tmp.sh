@@ -10,9 +10,7 @@ usage=""
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 0 ] || usage
 : >"$tmp/held" || exit 2
-n=0
-while [ "$n" -lt 10 ]; do
+for _ in 1 2 3 4 5 6 7 8 9 10; do
 	sleep 1
-	n=$((n + 1))
 done
 exit 0

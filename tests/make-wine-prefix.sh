@@ -22,35 +22,22 @@ mkdir -p "$home" || exit 2
 # The server of a run that was interrupted would still hold the prefix.
 env "$@" "$wineserver" -k 2>/dev/null
 env "$@" "$wineserver" -w || exit 1
-env "$@" "$wine" wineboot --init || {
-	fail "wineboot could not make the prefix $prefix"
-	exit 1
-}
+env "$@" "$wine" wineboot --init || { fail "wineboot could not make the prefix $prefix"; exit 1; }
 # wineboot returns before its server has written the registry: the
 # prefix is whole when that server has ended.
 env "$@" "$wineserver" -w || exit 1
 # A 64-bit prefix keeps the 32-bit system files in syswow64, as 64-bit
 # Windows does; a 32-bit one has no such folder.
-if [ -d "$prefix/drive_c/windows/syswow64" ]; then
-	made=win64
-elif [ -d "$prefix/drive_c/windows/system32" ]; then
-	made=win32
-else
-	made=
-fi
-if [ -z "$made" ]; then
-	fail "wineboot made no Windows folder in $prefix"
-	exit 1
-fi
+made=
+[ -d "$prefix/drive_c/windows/system32" ] && made=win32
+[ -d "$prefix/drive_c/windows/syswow64" ] && made=win64
+[ -n "$made" ] || { fail "wineboot made no Windows folder in $prefix"; exit 1; }
 if [ "$made" != "$arch" ]; then
 	fail "$prefix is a $made prefix, not $arch"
 	[ "$arch" = win64 ] && echo "a win64 prefix needs wine64 beside wine32 (apt-get install wine64)"
 	exit 1
 fi
-[ -f "$prefix/system.reg" ] || {
-	fail "the server of wineboot left no registry in $prefix"
-	exit 1
-}
+[ -f "$prefix/system.reg" ] || { fail "the server of wineboot left no registry in $prefix"; exit 1; }
 echo "wine prefix: $prefix ($made)"
 
 # Debian's wine server ends as soon as its last program has (-p0): a
