@@ -18,11 +18,8 @@ cmake=$1 build=$2 config=$3 expected=$4 files=$5
 stage=$tmp/stage
 
 mkdir -p "$stage/usr/share" && chmod 755 "$stage" "$stage/usr" && chmod 750 "$stage/usr/share" || exit 2
-(umask 077 && DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr --strip) >"$tmp/log" 2>&1 || {
-	cat "$tmp/log"
-	fail "cmake --install failed"
-	exit 1
-}
+(umask 077 && DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr --strip) >"$tmp/log" 2>&1 ||
+	{ cat "$tmp/log"; fail "cmake --install failed"; exit 1; }
 
 # The one folder that was there keeps its 750.
 program=${files%%;*}

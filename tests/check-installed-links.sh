@@ -18,16 +18,10 @@ stage=$tmp/stage
 
 case $# in
 4)
-	DESTDIR=$stage "$2" --install "$3" --config "$4" >"$tmp/log" 2>&1 || {
-		cat "$tmp/log"
-		echo "FAIL: cmake --install failed"
-		exit 1
-	} ;;
+	DESTDIR=$stage "$2" --install "$3" --config "$4" >"$tmp/log" 2>&1 ||
+		{ cat "$tmp/log"; fail "cmake --install failed"; exit 1; } ;;
 2)
-	dpkg-deb -x "$2" "$stage" || {
-		echo "FAIL: cannot unpack $2"
-		exit 1
-	} ;;
+	dpkg-deb -x "$2" "$stage" || { fail "cannot unpack $2"; exit 1; } ;;
 *) usage ;;
 esac
 root=$(cd "$stage" && pwd -P) || exit 2

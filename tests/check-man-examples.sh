@@ -26,10 +26,7 @@ awk -v dir="$tmp/examples" '
 	in_examples && /^\.EE/ { file = ""; next }
 	file != "" { print > file }
 ' "$page" || exit 2
-if [ -z "$(ls "$tmp/examples")" ]; then
-	echo "FAIL: no example found in the EXAMPLES section of $page"
-	exit 1
-fi
+[ -n "$(ls "$tmp/examples")" ] || { fail "no example found in the EXAMPLES section of $page"; exit 1; }
 
 # The header of the report in UTF-8, as iconv must turn it out, written by
 # hand; the table lines are ASCII, the same in both encodings.
@@ -45,7 +42,6 @@ fail() {
 check_result() {
 	case $1 in
 	iconv)
-		# Standard output: the header, then the table, in UTF-8.
 		{ printf '%s\n' "$header"; tail -n +2 "$expected"; } >"$tmp/wanted"
 		cmp -s "$tmp/wanted" "$run/stdout" || fail "standard output is not the report in UTF-8"
 		[ ! -s "$run/stderr" ] || fail "standard error is not empty"
@@ -57,7 +53,6 @@ check_result() {
 		[ ! -s "$run/stderr" ] || fail "standard error is not empty"
 		[ "$status" -eq 0 ] || fail "exit status $status, expected 0" ;;
 	broken_pipe)
-		# The diagnostic, then the status that the example prints.
 		printf 'fib-report: write error: Broken pipe\nstatus 1\n' >"$tmp/wanted"
 		cmp -s "$tmp/wanted" "$run/stderr" || fail "standard error is not the diagnostic, then \"status 1\""
 		[ ! -s "$run/stdout" ] || fail "standard output is not empty"
