@@ -7,14 +7,12 @@
 # earlier run (package.make's, dated EPOCH). A refused input, or a failure
 # at any stage of packaging, leaves nothing under the release's names, and
 # says why, quoting what it refuses as it was given; an accepted one gives
-# the dates it names, in the package and the bill.
-# A row may give the changelog's date in place of the source's, and
-# dpkg-parsechangelog says what that date is, as dpkg-buildpackage reads
-# it. Then the archivers' own settings in the environment: each would
-# change the package if the archivers saw it, and none reaches them.
+# the dates it names, in the package and the bill. A row may give the
+# changelog's date in place of the source's: dpkg-parsechangelog says what
+# date dpkg-buildpackage reads from it.
 #
-# SETTINGS are the build's settings of its provenance step, which the rows
-# of a compiler and a CMake that no package owns run again with a copy.
+# SETTINGS are the build's settings of its provenance step, with which the
+# rows of a compiler and a CMake that no package owns make their own.
 # EARLIEST and LATEST are the dates the package's format can hold, in
 # seconds since 1970; CPACK runs CPack on the build's configuration.
 
