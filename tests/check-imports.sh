@@ -7,8 +7,7 @@
 usage="OBJDUMP EXECUTABLE LIBRARY..."
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 3 ] || usage
-objdump=$1
-executable=$2
+objdump=$1 executable=$2
 shift 2
 
 imports "$objdump" "$executable" >"$tmp/imports" || exit 2

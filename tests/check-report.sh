@@ -76,8 +76,7 @@ if [ "${1:-}" = --list ] && [ $# -eq 2 ]; then
 	exit 0
 fi
 [ $# -ge 3 ] || usage
-condition=$1
-expected=$2
+condition=$1 expected=$2
 shift 2
 case $expected in
 /*) ;;
