@@ -9,8 +9,8 @@
 # entry gets the date that package-inputs.cmake found and sorted order, as
 # the reproducible-builds recipe for zip does. A ZIP's times are written in
 # UTC, with a grain of two seconds: an odd date is rounded down, never past
-# the date. The bill is written beside it, and package-publish.cmake moves
-# both into the output folder.
+# the date. The bill is written beside it, and package-bom.cmake publishes
+# both in the output folder.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 

@@ -2,16 +2,13 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake for the ZIP, and by debian/rules for the .deb
-# (cmake -D PROVENANCE=... -D EXECUTABLE=<the program as packaged>
-# -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake).
-# The program, by SHA-256 and package URL, supplied and the bill written by
-# debian/control's Maintainer; the Debian packages whose code the link put
-# in or whose library it imports (objdump -p), with the licence table's
-# licences, and Windows, whose DLLs the others are; fib-report:shipped says
-# what the package holds; the build's tools as its formulation. No host,
-# path, user or clock: its date is SOURCE_DATE_EPOCH, its serial number
-# the name-based UUID of the package's SHA-256.
+# package-archive.cmake for the ZIP, which it then publishes with the bill,
+# and by debian/rules for the .deb (cmake -D PROVENANCE=... -D EXECUTABLE=
+# <the program as packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=...
+# -P package-bom.cmake). fib-report:shipped says whether the package holds a
+# component's code. No host, path, user or clock: its date is
+# SOURCE_DATE_EPOCH, its serial number the name-based UUID of the package's
+# SHA-256.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -100,11 +97,10 @@ foreach(role linked loaded tools)
 endforeach()
 list(REMOVE_ITEM role_loaded ${role_linked})
 
-# The components: each Debian package as dpkg has it, and Windows, whose
-# libraries the package does not ship; the tools, as the formulation.
+# The components, and the tools as the formulation.
 set(required "\"scope\": \"required\", \"properties\": [{\"name\": \"fib-report:shipped\", \"value\"")
-# fib_report_package(PACKAGE): the JSON members "name", "version" and
-# "purl" of a Debian package, in members, its name in deb and its purl in ref.
+# fib_report_package(PACKAGE): its JSON "name", "version", "purl" in members,
+# its name in deb, its purl in ref.
 macro(fib_report_package package)
   string(REGEX REPLACE ":.*" "" deb "${package}")
   string(REPLACE ":" "/" key "${package}")
@@ -173,3 +169,9 @@ file(WRITE "${OUTPUT}.new" "{
 ")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")
 message(STATUS "Software bill: ${OUTPUT}")
+if(CPACK_GENERATOR)
+  # A copy, which CPack's own copy (into its staging folder) reads after this.
+  file(COPY_FILE "${PACKAGE}" "${PACKAGE}.published")
+  fib_report_publish("${PACKAGE}.published" "${OUTPUT}")
+  message(STATUS "Published: ${CPACK_FIB_REPORT_OUTPUT_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip and .cdx.json")
+endif()

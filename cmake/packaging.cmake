@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # The Windows package: a ZIP with a software bill beside it, the same bytes
-# wherever and whenever it is packaged, through the four scripts below
-# (their headers say how). The Linux program is packaged by debian/rules.
+# wherever and whenever it is packaged, through the scripts below (their
+# headers say how). The Linux program is packaged by debian/rules.
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_FIB_REPORT_EXECUTABLE fib-report.exe)
@@ -16,8 +16,7 @@ set(CPACK_FIB_REPORT_DATES 315532800 4354819199)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-inputs.cmake)
 set(CPACK_POST_BUILD_SCRIPTS
   ${CMAKE_CURRENT_LIST_DIR}/package-archive.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package-bom.cmake
-  ${CMAKE_CURRENT_LIST_DIR}/package-publish.cmake)
+  ${CMAKE_CURRENT_LIST_DIR}/package-bom.cmake)
 set(CPACK_FIB_REPORT_OBJDUMP ${CMAKE_OBJDUMP})
 set(CPACK_FIB_REPORT_RELEASE_TIME ${FIB_REPORT_RELEASE_TIME})
 # The provenance of each build type (cmake_install.cmake installs Release
