@@ -1,17 +1,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# What dpkg knows of the files that built the program: included by
-# provenance.cmake, which records the build's files, and by
-# package-bom.cmake, which names their packages. A failure stops the
-# script as packaging stops.
+# What dpkg knows of the files that built the program, for provenance.cmake
+# and package-bom.cmake. A failure stops the script as packaging stops.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
-# What is installed, read once: for each package, its version and its
-# architecture ("all", say; keys are names, ":" as "/", which CMake's names
-# take no ":" for). A package of the system's own architecture is named
-# without it.
+# What is installed, read once: each package's version and architecture,
+# keyed by its name with ":" as "/" (no ":" in CMake's names), a package
+# of the system's own architecture without it.
 set(fib_report_dpkg "${CMAKE_COMMAND}" -E env --unset=LANGUAGE LC_ALL=C)
 execute_process(COMMAND ${fib_report_dpkg} dpkg --print-architecture
   OUTPUT_VARIABLE fib_report_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -36,18 +33,12 @@ endforeach()
 
 # fib_report_owners(VARIABLE ROLE PATH...): a provenance line for each PATH
 # ("FILE(MEMBER)" for an archive's member; with ROLE "via", a link, asked
-# for itself), by its real path. dpkg knows a file by the path that its
-# package installs, which may go through a link of the root (/lib ->
-# usr/lib): each file is asked for by every name that those links give it.
-# Of packages of several architectures, the system's own is the one at work.
+# for itself), by its real path. dpkg knows a file by the path its package
+# installs, which may go through a link of the root (/lib -> usr/lib), so
+# each name those links give it is asked for. Of packages of several
+# architectures, the system's own is the one at work.
 function(fib_report_owners variable role)
   file(GLOB roots LIST_DIRECTORIES true /*)
-  set(links)
-  foreach(root IN LISTS roots)
-    if(IS_SYMLINK "${root}")
-      list(APPEND links "${root}")
-    endif()
-  endforeach()
   set(queries)
   set(entries)
   foreach(entry IN LISTS ARGN)
@@ -63,10 +54,10 @@ function(fib_report_owners variable role)
     list(APPEND entries "${real}${member}")
     string(MD5 key "${real}")
     set(names "${real}")
-    foreach(root IN LISTS links)
+    foreach(root IN LISTS roots)
       file(REAL_PATH "${root}" target)
       string(FIND "${real}" "${target}/" at)
-      if(at EQUAL 0)
+      if(at EQUAL 0 AND IS_SYMLINK "${root}")
         string(LENGTH "${target}" length)
         string(SUBSTRING "${real}" ${length} -1 rest)
         list(APPEND names "${root}${rest}")

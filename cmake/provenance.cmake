@@ -3,21 +3,17 @@
 #
 # Run with cmake -P after each link, with -D SETTINGS=<the build tree's
 # settings of this step>; a variable given with -D wins over its setting.
-# Writes what built the program, the build type and flags first, then one
-# file a line, "ROLE PACKAGE VERSION PATH", the package and version that
-# own it ("- -" if none does), as each tool says:
+# Writes what built the program to OUTPUT: the build type and flags, then
+# a file a line, "ROLE PACKAGE VERSION PATH" ("- -" if no package owns it):
 #   cmake, build-tool  the CMake that configured the tree, and make or ninja
-#   tool    the compiler driver (and the one behind ccache), each program
-#           in its -### output, its linker, and the build's other tools
-#           (windres, a compiler launcher)
+#   tool    the compiler driver (and the one behind ccache), each program of
+#           its -###, its linker, the build's other tools (windres, launchers)
 #   link    each file that the link read, as the link map names it
-#   linked  each object and archive member "path(member)" that the link put
-#           into the program
+#   linked  each object and archive member "path(member)" put into the program
 #   header  each header that the compile reads (the compiler's -M)
 #   via     a link, owned by a package, on the way to one of those
-# The files of the source and build trees are left out. The file names no
-# path of those trees and no time; only the build tool's line depends on
-# the generator. The notices and the software bills are written from it.
+# Files of the source and build trees are left out: no path of theirs, no
+# time; only the build tool's line depends on the generator.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -73,11 +69,10 @@ foreach(tool IN LISTS COMPILER TOOLS linker programs)
   list(APPEND files_tool "${tool}")
 endforeach()
 
-# The link map (GNU ld's -Map), its names relative to the build tree. It
-# names the files that the link read on LOAD lines, in the list of archive
-# members it took, and beside the input sections it placed; the members
-# and the owners of sections are what the program holds. (With a script
-# added by INSERT, ld leaves the LOAD lines out.)
+# The link map (GNU ld's -Map), its names relative to the build tree: the
+# files the link read (LOAD lines, left out with an INSERT script), and the
+# archive members it took and owners of the sections it placed, which are
+# what the program holds.
 file(READ "${MAP}" map)
 set(members)
 if(map MATCHES "(^|\n)Archive member included[^\n]*\n\n(([^\n]+\n)*)")
