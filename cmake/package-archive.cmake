@@ -1,16 +1,12 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run by CPack after it has made the ZIP in its staging folder (the first
-# of CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, so that
-# the same commit gives the same bytes wherever and whenever it is built.
-# CPack's own archive writer records the builder's user, the file system's
-# directory order, the files' times and, in a ZIP, local time. Here every
-# entry gets the date that package-inputs.cmake found and sorted order, as
-# the reproducible-builds recipe for zip does. A ZIP's times are written in
-# UTC, with a grain of two seconds: an odd date is rounded down, never past
-# the date. The bill is written beside it, and package-bom.cmake publishes
-# both in the output folder.
+# Run by CPack after it has made the ZIP in its staging folder (the first of
+# CPACK_POST_BUILD_SCRIPTS): writes it again from the staged files, since
+# CPack's writer records the user, the directory order, the files' times and
+# local time. Every entry gets package-inputs.cmake's date, in sorted order,
+# as the reproducible-builds recipe for zip does; in UTC, to a ZIP's two
+# seconds: an odd date is rounded down, never past it.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -24,10 +20,9 @@ string(REGEX REPLACE "[.]zip$" ".cdx.json" CPACK_FIB_REPORT_BOM "${package}")
 file(REMOVE "${CPACK_FIB_REPORT_BOM}") # an earlier run's
 get_filename_component(parent "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
 get_filename_component(top "${CPACK_TEMPORARY_DIRECTORY}" NAME)
-set(epoch "${CPACK_FIB_REPORT_EPOCH}")
 
-# Runs one pipeline of commands with an emptied environment, in UTC and the
-# C locale, in the folder that holds the staged tree.
+# Runs one pipeline with an emptied environment, in UTC and the C locale, in
+# the folder that holds the staged tree.
 set(clean "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C)
 macro(fib_report_run what)
   execute_process(${ARGN}
@@ -41,7 +36,7 @@ macro(fib_report_run what)
 endmacro()
 
 # zip rounds an odd second up, past the date: give it an even one.
-math(EXPR even "${epoch} - ${epoch} % 2")
+math(EXPR even "${CPACK_FIB_REPORT_EPOCH} - ${CPACK_FIB_REPORT_EPOCH} % 2")
 fib_report_run("Dating the staged files"
   COMMAND ${clean} "${CPACK_FIB_REPORT_find}" "${top}" -exec
           "${CPACK_FIB_REPORT_touch}" -h -d "@${even}" {} +)

@@ -1,16 +1,13 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Read by CPack before it writes anything (CPACK_PROJECT_CONFIG_FILE).
-# First removes an earlier run's package and bill from the output folder,
-# so that a run that fails at any later stage leaves neither. Then finds
-# every input of a reproducible package and refuses a bad one: the tools,
-# and the date that every entry gets.
-#
-# The date is that of debian/changelog's newest entry, as dpkg reads it, so
-# that cpack alone packages the bytes of the release (dpkg-buildpackage,
-# which exports it as SOURCE_DATE_EPOCH). A SOURCE_DATE_EPOCH that is not
-# that date is refused: the package could not be both.
+# Read by CPack before it writes anything (CPACK_PROJECT_CONFIG_FILE): removes
+# an earlier run's package and bill from the output folder, so that a run
+# that fails later leaves neither, then finds and checks every input of a
+# reproducible package: the tools, and the date of every entry. That is
+# debian/changelog's newest entry's, so that cpack alone packages the bytes
+# of the release; a SOURCE_DATE_EPOCH (dpkg-buildpackage exports that date)
+# that is another is refused: the package could not be both.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -24,10 +21,9 @@ endif()
 set(CPACK_OUTPUT_FILE_PREFIX "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/copied")
 file(MAKE_DIRECTORY "${CPACK_FIB_REPORT_OUTPUT_DIR}")
 
-# The tools that packaging runs, each with the Debian package to install
-# when it is missing: first those that change the output folder. The
-# archivers run with an emptied environment, so that no setting of theirs
-# (ZIPOPT, GZIP, TAR_OPTIONS, ...) can change the bytes.
+# The tools that packaging runs, with the Debian package of each, those that
+# change the output folder first. The archivers run with an emptied
+# environment, so that no setting of theirs (ZIPOPT, ...) changes the bytes.
 macro(fib_report_tools)
   foreach(pair IN ITEMS ${ARGN})
     string(REGEX MATCH "^(.*):(.*)$" pair "${pair}")

@@ -4,10 +4,9 @@
 # Included by the packaging scripts: how they stop, and how they change the
 # output folder.
 
-# fib_report_refuse(TEXT): stops packaging with TEXT. The package and its
-# bill reach the output folder only at the end, whole (fib_report_publish);
-# the staged ones go, so that nothing publishes them. TEXT is one
-# argument, so that a quoted value keeps its ";".
+# fib_report_refuse(TEXT): stops packaging with TEXT (one argument, so that
+# a quoted value keeps its ";"), removing the staged package and bill so
+# that nothing publishes them.
 function(fib_report_refuse text)
   if(CPACK_FIB_REPORT_BOM) # once the package is staged
     file(REMOVE ${CPACK_PACKAGE_FILES} "${CPACK_FIB_REPORT_BOM}")
@@ -15,13 +14,12 @@ function(fib_report_refuse text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# fib_report_publish([ZIP BILL]): removes the release's bill and ZIP from
-# the output folder, in that order, and moves ZIP and BILL, if given, in
-# under their names, the bill last: a ZIP stands there alone for a moment,
-# never a bill, nor a bill beside another's ZIP. A killed cpack must not
-# stop it half-way: it runs in a session of its own, which no signal to
-# cpack's process group or terminal reaches, ignoring a broken pipe, and
-# under a lock on the output folder, which the next run waits for.
+# fib_report_publish([ZIP BILL]): removes the release's bill, then ZIP, from
+# the output folder and moves ZIP and BILL, if given, in under their names,
+# the bill last: a ZIP may stand there alone, never a bill, nor a bill
+# beside another's ZIP. A killed cpack must not stop it half-way: it runs in
+# a session of its own, which no signal to cpack's group or terminal
+# reaches, ignoring a broken pipe, under a lock on the output folder.
 function(fib_report_publish)
   set(name "${CPACK_FIB_REPORT_OUTPUT_DIR}/${CPACK_PACKAGE_FILE_NAME}")
   execute_process(COMMAND "${CPACK_FIB_REPORT_setsid}" -w "${CPACK_FIB_REPORT_flock}"
@@ -39,9 +37,8 @@ rm=$1 mv=$2 zip=$3 bill=$4
   endif()
 endfunction()
 
-# fib_report_quote(VARIABLE VALUE): VALUE in double quotes, as it was given
-# whatever it holds: a backslash, a double quote and control characters are
-# escaped as in C, so that a newline cannot pass for the end of the value.
+# fib_report_quote(VARIABLE VALUE): VALUE in double quotes, a backslash, a
+# quote and control characters escaped as in C, so that it reads as given.
 function(fib_report_quote variable value)
   string(REPLACE "\\" "\\\\" value "${value}")
   string(REPLACE "\"" "\\\"" value "${value}")
