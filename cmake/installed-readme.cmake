@@ -1,16 +1,13 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Writes the README as it is installed, in the build tree: a user of the
-# package has the files shipped beside it, not the source. A link to one
-# of them takes the name that it has there (its text too, if that was the
-# name); a link to the source of a document ("source") goes with the
+# Writes the README as it is installed into the build tree, with
+# fib_report_docs, the files shipped beside it, each as SOURCE=SHIPPED (its
+# names in the source and beside the README): a user has those, not the
+# source. A link to one takes its name there (its text too, if that was
+# the name); a link to a document's source ("source") goes with the
 # punctuation around it; any other link to a file becomes its text. Links
 # to the web and within the README stay.
-#
-# in:  fib_report_docs, the files shipped beside the README, each as
-#      SOURCE=SHIPPED: its name in the source, and beside the README
-# out: ${CMAKE_CURRENT_BINARY_DIR}/README.md
 
 set(readme ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
@@ -39,11 +36,6 @@ foreach(link IN LISTS links)
   string(REPLACE "${link}" "${label}" text "${text}")
 endforeach()
 
-set(installed_readme ${CMAKE_CURRENT_BINARY_DIR}/README.md)
-set(old "")
-if(EXISTS ${installed_readme})
-  file(READ ${installed_readme} old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${installed_readme} "${text}")
-endif()
+# Rewritten only when it changes: cmake --install goes by its time.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md.new "${text}")
+file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/README.md.new ${CMAKE_CURRENT_BINARY_DIR}/README.md ONLY_IF_DIFFERENT)

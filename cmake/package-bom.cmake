@@ -2,13 +2,11 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake for the ZIP, which it then publishes with the bill,
-# and by debian/rules for the .deb (cmake -D PROVENANCE=... -D EXECUTABLE=
-# <the program as packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=...
-# -P package-bom.cmake). fib-report:shipped says whether the package holds a
-# component's code. No host, path, user or clock: its date is
-# SOURCE_DATE_EPOCH, its serial number the name-based UUID of the package's
-# SHA-256.
+# package-archive.cmake, then publishing the ZIP with it, and by debian/rules
+# for the .deb (cmake -D PROVENANCE=... -D EXECUTABLE=<the program as
+# packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P
+# package-bom.cmake). No host, path, user or clock: its date is
+# SOURCE_DATE_EPOCH, its serial number a name-based UUID of the package's SHA-256.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)

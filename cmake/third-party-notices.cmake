@@ -4,21 +4,20 @@
 # Run with cmake -P after provenance.cmake: writes to OUTPUT, with NEWLINE
 # (CRLF or LF) line ends, the notices that the licences of the code linked
 # into PROGRAM (the PROVENANCE's "linked" lines) ask a binary to carry: the
-# Debian copyright file, verbatim, of each package that the TABLE marks
-# "notice". A package missing from the table stops the build, so that a new
-# toolchain cannot ship code nobody has looked at; so does one that asks,
-# when the package does not SHIP the notices. No path, no time.
+# Debian copyright file of each package that the TABLE marks "notice". A
+# package missing from the table stops the build, so that a new toolchain
+# cannot ship code nobody has looked at; so does one that asks, unless the
+# package SHIPs the notices. No path, no time.
 
 cmake_minimum_required(VERSION 3.19)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
-# A failed run leaves no notices behind, so that the next build runs it
-# again rather than package a stale file.
+# A failed run leaves no notices, so that the next build runs it again
+# rather than package a stale file.
 file(REMOVE "${OUTPUT}")
-
 fib_report_licences("${TABLE}")
 
-# What the link put in, by package: the "linked" lines, sorted.
+# What the link put in, by package.
 fib_report_provenance("${PROVENANCE}")
 set(packages)
 foreach(n IN LISTS fib_report_lines)
@@ -34,14 +33,13 @@ foreach(n IN LISTS fib_report_lines)
 endforeach()
 list(REMOVE_DUPLICATES packages)
 
-# Each package's verdict, from the table.
+# Each package's verdict, from the table: notice, none or unknown.
 foreach(package IN LISTS packages)
   list(APPEND verdict_is_${fib_report_verdict_${package}} "${package}")
 endforeach()
-set(unknown ${verdict_is_})
 set(noticed ${verdict_is_notice})
-if(unknown)
-  string(REPLACE ";" ", " unknown "${unknown}")
+if(verdict_is_)
+  string(REPLACE ";" ", " unknown "${verdict_is_}")
   message(FATAL_ERROR
     "${PROGRAM} links code from ${unknown}, not in ${TABLE}. Read the "
     "package's /usr/share/doc/<package>/copyright and add a line that says "
@@ -55,8 +53,7 @@ if(noticed AND NOT SHIPPED)
     "install the notices file with it.")
 endif()
 
-# The notices: a header for each package, what came from it, then its
-# copyright file.
+# A header for each package, what came from it, then its copyright file.
 set(rule "========================================================================")
 if(noticed)
   set(text "${PROGRAM} contains code from the packages below, whose licences ask that

@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# The reader of the provenance and of the licence table, for
-# third-party-notices.cmake and package-bom.cmake. A line is read whole,
-# whatever bytes it holds: file(STRINGS) cuts one at a byte outside ASCII,
-# and a CMake list of lines runs on at a "[".
+# The reader of the provenance and of the licence table. A line is read
+# whole, whatever bytes it holds: file(STRINGS) cuts one at a byte outside
+# ASCII, and a CMake list of lines runs on at a "[".
 
 # fib_report_read(PREFIX FILE): FILE's lines as PREFIX_1, PREFIX_2, ...,
 # and their numbers as the list PREFIX.
@@ -23,10 +22,9 @@ function(fib_report_read prefix file)
   set(${prefix} ${numbers} PARENT_SCOPE)
 endfunction()
 
-# fib_report_provenance(FILE): the lines "ROLE PACKAGE VERSION PATH" that
-# provenance.cmake wrote, as fib_report_role_N, _package_N, _version_N and
-# _path_N (all after the third space) for each N of fib_report_lines. A
-# line of another form stops the script.
+# fib_report_provenance(FILE): the lines "ROLE PACKAGE VERSION PATH" as
+# fib_report_role_N, _package_N, _version_N and _path_N (all after the third
+# space) for each N of fib_report_lines; a line of another form stops it.
 function(fib_report_provenance file)
   fib_report_read(line "${file}")
   set(numbers)
@@ -44,9 +42,9 @@ function(fib_report_provenance file)
   set(fib_report_lines ${numbers} PARENT_SCOPE)
 endfunction()
 
-# fib_report_licences(FILE): the licence table, third-party-licences.txt,
-# as fib_report_verdict_PACKAGE ("notice" or "none") and
-# fib_report_licence_PACKAGE; a row of another form stops the script.
+# fib_report_licences(FILE): the licence table as fib_report_verdict_PACKAGE
+# ("notice" or "none") and fib_report_licence_PACKAGE; a row of another form
+# stops the script.
 function(fib_report_licences file)
   fib_report_read(row "${file}")
   foreach(n IN LISTS row)
