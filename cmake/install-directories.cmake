@@ -1,12 +1,11 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run by cmake --install before and after it installs the files: CMake
-# makes the directories it needs with the installer's umask applied to
-# their mode. Every directory that the install adds becomes rwxr-xr-x, as
-# install -d makes them; those that were there are left as they are.
-#
-# fib_report_directories lists the install destinations.
+# Run by cmake --install before and after the files, given the destinations
+# in fib_report_directories: CMake makes directories with the umask applied
+# (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS too, in CMake 3.25). Each
+# that the install adds becomes rwxr-xr-x, as install -d makes them; those
+# that were there are left as they are.
 
 if(NOT DEFINED fib_report_added_directories)
   set(fib_report_added_directories)

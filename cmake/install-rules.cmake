@@ -3,13 +3,12 @@
 #
 # What cmake --install puts where, and so what each package holds.
 # FIB_REPORT_INSTALLED_FILES lists every installed file, relative to the
-# prefix, the program first: the tests check the install and the packages
-# against it.
+# prefix, the program first, for the tests.
 
 if(WIN32)
-  # One folder, as Windows users unpack it: the .exe with its README and
-  # licence beside it, as text files that open with a double click, with
-  # CR LF line ends, which every Notepad shows as lines.
+  # One folder: the .exe with its README and licence beside it, as text
+  # files that open with a double click, with the CR LF that every Notepad
+  # shows as line ends.
   configure_file(doc/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS fib-report RUNTIME DESTINATION .)
@@ -18,16 +17,14 @@ if(WIN32)
   set(FIB_REPORT_INSTALLED_FILES fib-report.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
 else()
   # Installed files are rw-r--r-- or rwxr-xr-x, and so, through the script
-  # run before and after them, are the directories the install adds,
-  # whatever the umask.
+  # run before and after them, are the directories the install adds.
   set(directories ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_MANDIR}/man1)
   install(CODE "set(fib_report_directories [[${directories}]])")
   install(SCRIPT cmake/install-directories.cmake)
   install(TARGETS fib-report)
-  # The README and the man page name the licence and NEWS as they are
-  # shipped. A Debian package has the licence as its copyright file, and
-  # its dh_compress gzips NEWS: debian/rules says so with this option, and
-  # checks the names in the .deb.
+  # The README and the man page name the licence and NEWS as shipped: a
+  # Debian package has the licence as its copyright file, and gzips NEWS.
+  # debian/rules says so with this option, and checks the names in the .deb.
   option(FIB_REPORT_DEBIAN_DOCS "Name the licence and NEWS as a Debian package ships them: copyright, NEWS.gz" OFF)
   if(FIB_REPORT_DEBIAN_DOCS)
     set(docs NEWS)

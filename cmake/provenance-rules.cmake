@@ -1,14 +1,12 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# The target "provenance": cmake/provenance.cmake records what built the
-# program in fib-report.provenance, beside it, with dpkg's owner of each
-# file, and cmake/third-party-notices.cmake writes from that the notices
-# that the licences of the code linked in ask a binary to carry. The ZIP
-# ships them, so a Windows build makes them after each link; on Linux
-# nothing linked in asks for one, the step stops if that changes, and only
-# packaging (debian/rules) and the tests make it: a plain build needs no
-# dpkg. The software bills are written from the same file.
+# The target "provenance": provenance.cmake records what built the program
+# in fib-report.provenance, beside it, and third-party-notices.cmake the
+# notices that the licences of the code linked in ask for. The ZIP ships
+# them, so a Windows build makes them after each link; on Linux nothing
+# linked in asks for one (the step stops if that changes), and only
+# debian/rules and the tests make it: a plain build needs no dpkg.
 
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR APPLE)
   return() # no GNU link map

@@ -9,11 +9,10 @@ if(MINGW)
   target_compile_definitions(fib-report PRIVATE __USE_MINGW_ANSI_STDIO=0)
   # No link time in the PE header, so that a commit always links to the
   # same bytes; Terminal Server aware, as MSVC links every console program.
-  # Release and MinSizeRel builds are stripped here rather than by CPack,
-  # whose strip writes the current time into the header, and drop the
-  # unwind tables that nothing reads (see the linker script). The script is
-  # named relative to the build tree, where the linker runs: CMake's link
-  # command keeps a "$" of its path escaped.
+  # Stripped here, not by CPack, whose strip dates the header, and without
+  # the unwind tables that nothing reads (see the script, named relative to
+  # the build tree where the linker runs: CMake's link command keeps a "$"
+  # of its path escaped).
   configure_file(${CMAKE_CURRENT_LIST_DIR}/discard-unwind-tables.ld discard-unwind-tables.ld COPYONLY)
   target_link_options(fib-report PRIVATE
     -static -Wl,--no-insert-timestamp,--tsaware
@@ -22,10 +21,9 @@ if(MINGW)
     LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/discard-unwind-tables.ld)
 endif()
 
-# windres hands the path of the .rc file to its preprocessor through a
-# shell, which takes quotes, dollars and backquotes for its own (and
-# --use-temp-file breaks on spaces instead): it is given a name relative to
-# the build tree, where it runs.
+# windres hands the .rc file's path to its preprocessor through a shell,
+# which takes quotes, dollars and backquotes for its own (--use-temp-file
+# breaks on spaces instead): it gets a name relative to the build tree.
 configure_file(${PROJECT_SOURCE_DIR}/src/version.rc.in version.rc @ONLY)
 add_custom_command(OUTPUT version-rc.o
   COMMAND ${CMAKE_RC_COMPILER} -O coff version.rc version-rc.o
