@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# What cmake --install puts where, and so what each package holds; the
-# Windows package.
-# FIB_REPORT_INSTALLED_FILES lists every installed file, relative to the
-# prefix, the program first, for the tests.
+# What cmake --install puts where, and so what each package holds, and how
+# CPack makes the Windows one. FIB_REPORT_INSTALLED_FILES lists every
+# installed file, relative to the prefix, the program first, for the tests.
 
 if(WIN32)
   # One folder: the .exe with its README and licence beside it, as text
