@@ -37,5 +37,11 @@ foreach(link IN LISTS links)
 endforeach()
 
 # Rewritten only when it changes: cmake --install goes by its time.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.md.new "${text}")
-file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/README.md.new ${CMAKE_CURRENT_BINARY_DIR}/README.md ONLY_IF_DIFFERENT)
+set(installed_readme ${CMAKE_CURRENT_BINARY_DIR}/README.md)
+set(old "")
+if(EXISTS ${installed_readme})
+  file(READ ${installed_readme} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${installed_readme} "${text}")
+endif()
