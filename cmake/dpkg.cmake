@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# What dpkg knows of the files that built the program, for provenance.cmake
-# and package-bom.cmake. A failure stops the script as packaging stops.
+# What the linker put into the program, by its map, and what dpkg knows of
+# the files: for the notices and the software bill. A failure stops the
+# script as packaging stops.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -19,7 +20,6 @@ if(NOT status EQUAL 0 OR fib_report_arch STREQUAL "")
   fib_report_refuse("dpkg cannot list what is installed (apt-get install dpkg): ${errors}")
 endif()
 string(REGEX MATCHALL "[^\n]+" installed "${installed}")
-set(fib_report_version_- -) # of no package
 foreach(line IN LISTS installed)
   if(line MATCHES "^ii *\\|([^|]*)\\|([^|]*)\\|([^|]*)$")
     set(version "${CMAKE_MATCH_2}")
@@ -31,43 +31,52 @@ foreach(line IN LISTS installed)
   endif()
 endforeach()
 
-# fib_report_owners(VARIABLE ROLE PATH...): a provenance line for each PATH
-# ("FILE(MEMBER)" for an archive's member; with ROLE "via", a link, asked
-# for itself), by its real path. dpkg knows a file by the path its package
-# installs, which may go through a link of the root (/lib -> usr/lib), so
-# each name those links give it is asked for. Of packages of several
-# architectures, the system's own is the one at work.
-function(fib_report_owners variable role)
-  file(GLOB roots LIST_DIRECTORIES true /*)
+# fib_report_map(MAP): from GNU ld's link map, fib_report_linked, what the
+# program holds: each object and archive member "FILE(MEMBER)" that the
+# map names by an absolute path (the build tree's own are relative), by its
+# real path; and
+# fib_report_read, the shared libraries that the link read.
+function(fib_report_map map)
+  file(READ "${map}" text)
+  string(REGEX MATCHALL "(^|[ \t\n(])/[^ \t\n()]+(\\([^()\n]+\\))?" paths "${text}")
+  list(TRANSFORM paths REPLACE "^[ \t\n(]" "")
+  set(linked ${paths})
+  list(FILTER linked INCLUDE REGEX "(\\.o|\\.obj|\\))$")
+  set(read ${paths})
+  list(FILTER read INCLUDE REGEX "\\.(so|dll)(\\.[0-9]+)*$")
+  set(real)
+  foreach(path IN LISTS linked)
+    string(REGEX MATCH "^([^()]*)(.*)$" path "${path}")
+    file(REAL_PATH "${CMAKE_MATCH_1}" file)
+    list(APPEND real "${file}${CMAKE_MATCH_2}")
+  endforeach()
+  set(linked ${real})
+  list(REMOVE_DUPLICATES linked)
+  list(REMOVE_DUPLICATES read)
+  set(fib_report_linked "${linked}" PARENT_SCOPE)
+  set(fib_report_read "${read}" PARENT_SCOPE)
+endfunction()
+
+# fib_report_owners(VARIABLE PATH...): the Debian package that owns each
+# PATH ("FILE(MEMBER)" for a member), in order, "-" where none does. dpkg
+# knows a file by the path its package installs, which may go through a
+# link of the root (/lib -> usr/lib): the real path is asked for, and
+# without /usr too. Of packages of several architectures, the system's own
+# is the one at work.
+function(fib_report_owners variable)
+  set(${variable} "" PARENT_SCOPE)
+  if(NOT ARGN)
+    return()
+  endif()
+  set(keys)
   set(queries)
-  set(entries)
   foreach(entry IN LISTS ARGN)
-    string(REGEX MATCH "\\([^()]*\\)$" member "${entry}")
-    string(REGEX REPLACE "\\([^()]*\\)$" "" entry "${entry}")
-    get_filename_component(folder "${entry}" DIRECTORY)
-    get_filename_component(name "${entry}" NAME)
-    file(REAL_PATH "${folder}" real)
-    string(APPEND real "/${name}")
-    if(NOT role STREQUAL "via")
-      file(REAL_PATH "${entry}" real)
-    endif()
-    list(APPEND entries "${real}${member}")
-    string(MD5 key "${real}")
-    set(names "${real}")
-    foreach(root IN LISTS roots)
-      file(REAL_PATH "${root}" target)
-      string(FIND "${real}" "${target}/" at)
-      if(at EQUAL 0 AND IS_SYMLINK "${root}")
-        string(LENGTH "${target}" length)
-        string(SUBSTRING "${real}" ${length} -1 rest)
-        list(APPEND names "${root}${rest}")
-      endif()
-    endforeach()
-    foreach(name IN LISTS names)
-      string(MD5 name_key "${name}")
-      set(file_of_${name_key} "${key}")
-    endforeach()
-    list(APPEND queries ${names})
+    string(REGEX REPLACE "\\([^()]*\\)$" "" file "${entry}")
+    file(REAL_PATH "${file}" real)
+    string(REGEX REPLACE "^/usr/" "/" short "${real}")
+    string(MD5 key "${short}")
+    list(APPEND keys ${key})
+    list(APPEND queries "${real}" "${short}")
   endforeach()
   list(REMOVE_DUPLICATES queries)
   # Status 1: some name is in no package, as an alias may well be. Each line
@@ -81,30 +90,24 @@ function(fib_report_owners variable role)
   string(REGEX MATCHALL "[^\n]+" lines "${answer}")
   foreach(line IN LISTS lines)
     if(line MATCHES "^([a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?(, [a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?)*): (/.*)$")
-      string(MD5 name_key "${CMAKE_MATCH_5}")
       string(REPLACE ", " ";" owners "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "^/usr/" "/" short "${CMAKE_MATCH_5}")
+      string(MD5 key "${short}")
       set(native ${owners})
       list(FILTER native INCLUDE REGEX "^[^:]*(:${fib_report_arch})?$")
       if(native)
         set(owners ${native})
       endif()
       list(TRANSFORM owners REPLACE ":${fib_report_arch}$" "")
-      list(APPEND owners_${file_of_${name_key}} ${owners})
+      list(GET owners 0 owner_${key})
     endif()
   endforeach()
   set(result)
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "\\([^()]*\\)$" "" real "${entry}")
-    string(MD5 key "${real}")
-    set(owners ${owners_${key}})
-    if(NOT owners)
-      set(owners -)
+  foreach(key IN LISTS keys)
+    if(NOT DEFINED owner_${key})
+      set(owner_${key} -)
     endif()
-    list(REMOVE_DUPLICATES owners)
-    foreach(owner IN LISTS owners)
-      string(REPLACE ":" "/" name "${owner}")
-      list(APPEND result "${role} ${owner} ${fib_report_version_${name}} ${entry}")
-    endforeach()
+    list(APPEND result "${owner_${key}}")
   endforeach()
   set(${variable} "${result}" PARENT_SCOPE)
 endfunction()

@@ -2,37 +2,55 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake, then publishing the ZIP with it, and by debian/rules
-# for the .deb (cmake -D PROVENANCE=... -D EXECUTABLE=<the program as
-# packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P
-# package-bom.cmake). No host, path, user or clock: its date is
-# SOURCE_DATE_EPOCH, its serial number a name-based UUID of the package's SHA-256.
+# it has made the ZIP, which strip-nondeterminism first makes the same
+# bytes wherever and whenever it is made, then publishing the ZIP with its
+# bill; and by debian/rules for the .deb (SOURCE_DATE_EPOCH=...
+# cmake -D SETTINGS=<the build's fib-report-bill.cmake> -D EXECUTABLE=<the
+# program as packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=...
+# -P package-bom.cmake). No host, path, user or clock: its date is the
+# epoch, its serial number a name-based UUID of the package's SHA-256.
 
-cmake_minimum_required(VERSION 3.19)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
 if(CPACK_GENERATOR)
-  set(PROVENANCE "${CPACK_FIB_REPORT_PROVENANCE}")
+  list(LENGTH CPACK_PACKAGE_FILES count)
+  if(NOT count EQUAL 1)
+    fib_report_refuse("Expected one package, CPack made: ${CPACK_PACKAGE_FILES}")
+  endif()
+  set(PACKAGE "${CPACK_PACKAGE_FILES}")
+  string(REGEX REPLACE "[.]zip$" ".cdx.json" OUTPUT "${PACKAGE}")
+  set(CPACK_FIB_REPORT_BOM "${OUTPUT}") # removed with the package on a refusal
+  file(REMOVE "${OUTPUT}") # an earlier run's
+  set(SETTINGS "${CPACK_FIB_REPORT_SETTINGS}")
   set(EXECUTABLE "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_FIB_REPORT_EXECUTABLE}")
-  set(PACKAGE "${CPACK_FIB_REPORT_PACKAGE}")
-  set(OUTPUT "${CPACK_FIB_REPORT_BOM}")
   set(OBJDUMP "${CPACK_FIB_REPORT_OBJDUMP}")
   set(epoch "${CPACK_FIB_REPORT_EPOCH}")
   set(fields "Package: ${CPACK_PACKAGE_NAME}\nVersion: ${CPACK_PACKAGE_VERSION}\n")
   if(NOT EXISTS "${PACKAGE}") # CPack runs each script, whatever failed before
     fib_report_refuse("Packaging failed before the software bill: no ${PACKAGE}.")
   endif()
+  # CPack's writer records the files' order, modes and times, in local
+  # time: strip-nondeterminism sorts the entries and dates each by the
+  # epoch, in an emptied environment.
+  execute_process(COMMAND "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C
+    "${CPACK_FIB_REPORT_strip-nondeterminism}" --type zip --timestamp "${epoch}" "${PACKAGE}"
+    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE output)
+  if(NOT status EQUAL 0)
+    fib_report_refuse("strip-nondeterminism failed (${status}): ${errors}${output}")
+  endif()
 else()
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   execute_process(COMMAND ${fib_report_dpkg} dpkg-deb --field "${PACKAGE}" Package Version Architecture
     OUTPUT_VARIABLE fields ERROR_QUIET)
-  if(NOT epoch MATCHES "^[0-9]+$" OR NOT PROVENANCE OR NOT EXECUTABLE OR NOT OBJDUMP OR NOT OUTPUT
+  if(NOT epoch MATCHES "^[0-9]+$" OR NOT EXISTS "${SETTINGS}" OR NOT EXECUTABLE OR NOT OBJDUMP OR NOT OUTPUT
       OR NOT fields MATCHES "\nArchitecture: ")
-    message(FATAL_ERROR "usage: SOURCE_DATE_EPOCH=... cmake -D PROVENANCE=... -D EXECUTABLE=... \
+    message(FATAL_ERROR "usage: SOURCE_DATE_EPOCH=... cmake -D SETTINGS=... -D EXECUTABLE=... \
 -D PACKAGE=<a .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake")
   endif()
 endif()
+include("${SETTINGS}")
 string(REGEX MATCH "^Package: ([^\n]+)\nVersion: ([^\n]+)\n(Architecture: ([^\n]+)\n)?$" fields "${fields}")
 set(name "${CMAKE_MATCH_1}")
 set(version "${CMAKE_MATCH_2}")
@@ -52,33 +70,86 @@ string(REGEX MATCHALL "\n[ \t]*(NEEDED|DLL Name:)[ \t]+[^ \t\n]+" imports "${hea
 list(TRANSFORM imports REPLACE "^\n[ \t]*(NEEDED|DLL Name:)[ \t]+" "")
 fib_report_licences("${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 
-# fib_report_purl(VARIABLE NAME VERSION ARCHITECTURE): a Debian package's
-# URL, which percent-encodes the "+" and ":" that a Debian name or version
-# may hold and a purl's may not.
+# A tree that is not its commit says so: the bill names what differs.
+set(source_state)
+if(EXISTS "${SOURCE_DIR}/.git")
+  execute_process(COMMAND git -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
+    OUTPUT_VARIABLE changed ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fib_report_refuse("git cannot say whether ${SOURCE_DIR} is its commit (${status}: ${errors}); \
+the software bill would not know (apt-get install git).")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" changed "${changed}")
+  list(TRANSFORM changed REPLACE "^...(.*)$" "\\1") # "XY PATH"
+  if(changed)
+    list(JOIN changed ", " changed)
+    message(NOTICE "The tree differs from its commit, as the software bill says: ${changed}")
+    fib_report_quote(changed "modified: ${changed}")
+    set(source_state ", \"properties\": [{\"name\": \"fib-report:source\", \"value\": ${changed}}]")
+  endif()
+endif()
+
+# fib_report_purl(VARIABLE NAME VERSION ARCHITECTURE [VENDOR]): a Debian
+# package's URL, which percent-encodes the "+" and ":" that a Debian name
+# or version may hold and a purl's may not.
 function(fib_report_purl variable name version architecture)
+  set(vendor debian ${ARGN})
+  list(GET vendor -1 vendor)
   string(REPLACE "+" "%2B" purl "${name}@${version}")
   string(REPLACE ":" "%3A" purl "${purl}")
-  set(${variable} "pkg:deb/debian/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
+  set(${variable} "pkg:deb/${vendor}/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
 endfunction()
 set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
 if(architecture)
-  fib_report_purl(purl "${name}" "${version}" "${architecture}")
+  fib_report_purl(purl "${name}" "${version}" "${architecture}" "${name}")
 endif()
 
-# What went into the program, what it loads, and what built it.
-fib_report_provenance("${PROVENANCE}")
-foreach(n IN LISTS fib_report_lines)
-  set(package "${fib_report_package_${n}}")
-  if(package STREQUAL "-")
-    fib_report_refuse("No Debian package owns ${fib_report_path_${n}}: the software bill could not name it.")
+# What went into the program, what it loads, and what built it: the
+# compiler and the programs that it runs, as it names them, and the tools
+# of the build.
+fib_report_map("${MAP}")
+set(tools)
+foreach(program IN ITEMS cc1plus collect2 as ld)
+  execute_process(COMMAND "${COMPILER}" -print-prog-name=${program}
+    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND tools "${path}")
+endforeach()
+foreach(tool IN LISTS COMPILER tools TOOLS)
+  if(NOT IS_ABSOLUTE "${tool}") # as the compiler finds it, on the PATH
+    string(MAKE_C_IDENTIFIER "fib_report_${tool}" program)
+    find_program(${program} "${tool}" NO_CACHE)
+    set(tool "${${program}}")
   endif()
-  list(APPEND role_${fib_report_role_${n}} "${package}")
-  get_filename_component(file "${fib_report_path_${n}}" NAME)
-  if(fib_report_role_${n} STREQUAL "link" AND file IN_LIST imports)
-    set("package_of_${file}" "${package}")
+  if(NOT EXISTS "${tool}")
+    fib_report_refuse("No ${tool}: the software bill names the tools of the build (${COMPILER}, \
+the programs that it runs, ${TOOLS}).")
+  endif()
+  list(APPEND found "${tool}")
+endforeach()
+set(tools ${found})
+# The shared libraries that the link read, of those that the program loads.
+set(loads)
+foreach(path IN LISTS fib_report_read)
+  get_filename_component(file "${path}" NAME)
+  if(file IN_LIST imports)
+    list(APPEND loads "${path}")
   endif()
 endforeach()
-set(role_tools ${role_cmake} ${role_tool})
+foreach(role linked loads tools)
+  set(paths ${${role}})
+  if(role STREQUAL "linked")
+    set(paths ${fib_report_linked})
+  endif()
+  fib_report_owners(owners ${paths})
+  foreach(path package IN ZIP_LISTS paths owners)
+    if(package STREQUAL "-")
+      fib_report_refuse("No Debian package owns ${path}: the software bill could not name it.")
+    endif()
+    list(APPEND role_${role} "${package}")
+    get_filename_component(file "${path}" NAME)
+    set("package_of_${file}" "${package}")
+  endforeach()
+endforeach()
 set(system) # the libraries of Windows
 foreach(library IN LISTS imports)
   if(DEFINED "package_of_${library}")
@@ -95,25 +166,32 @@ foreach(role linked loaded tools)
 endforeach()
 list(REMOVE_ITEM role_loaded ${role_linked})
 
-# The components, and the tools as the formulation.
+# The components, each with its supplier and its entry in the dependency
+# graph, and the tools as the formulation.
 set(required "\"scope\": \"required\", \"properties\": [{\"name\": \"fib-report:shipped\", \"value\"")
-# fib_report_package(PACKAGE): its JSON "name", "version", "purl" in members,
-# its name in deb, its purl in ref.
+set(debian "\"supplier\": {\"name\": \"Debian\", \"url\": [\"https://www.debian.org/\"]}")
+set(microsoft "\"supplier\": {\"name\": \"Microsoft\", \"url\": [\"https://www.microsoft.com/\"]}")
+# fib_report_package(PACKAGE): its JSON "name", "version", "purl" and
+# supplier in members, its name in deb, its purl in ref, and the row of the
+# licence table that judges it in row.
 macro(fib_report_package package)
   string(REGEX REPLACE ":.*" "" deb "${package}")
   string(REPLACE ":" "/" key "${package}")
   fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}")
-  set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\"")
-  if(NOT fib_report_version_${key} OR (licensed AND NOT DEFINED fib_report_licence_${deb}))
+  set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\", ${debian}")
+  fib_report_row(row "${deb}")
+  if(NOT fib_report_version_${key} OR (licensed AND NOT row))
     fib_report_refuse("The software bill cannot name ${package}: it names Debian packages, with \
 their licences in third-party-licences.txt, and libraries of the system.")
   endif()
 endmacro()
 set(formulation)
 set(licensed FALSE)
+set(graph)
 foreach(package IN LISTS role_tools)
   fib_report_package("${package}")
-  string(APPEND formulation "      {\"type\": \"application\", ${members}},\n")
+  string(APPEND formulation "      {\"type\": \"application\", \"bom-ref\": \"build:${ref}\", ${members}},\n")
+  string(APPEND graph "    {\"ref\": \"build:${ref}\", \"dependsOn\": []},\n")
 endforeach()
 set(components)
 set(refs)
@@ -124,19 +202,22 @@ foreach(package IN LISTS role_linked role_loaded)
   if(package IN_LIST role_linked)
     set(shipped true)
   endif()
-  fib_report_quote(licence "${fib_report_licence_${deb}}")
+  fib_report_quote(licence "${fib_report_licence_${row}}")
   string(APPEND components "    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
 \"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]},\n")
   string(APPEND refs "\"${ref}\", ")
+  string(APPEND graph "    {\"ref\": \"${ref}\", \"dependsOn\": []},\n")
 endforeach()
 if(system)
   string(APPEND components "    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \
-\"name\": \"Windows\", ${required}: \"false\"}], \"components\": [\n")
+\"name\": \"Windows\", ${microsoft}, ${required}: \"false\"}], \"components\": [\n")
+  string(APPEND graph "    {\"ref\": \"windows\", \"dependsOn\": []},\n")
   foreach(library IN LISTS system)
     fib_report_quote(ref "${library}")
     string(APPEND components "      {\"type\": \"library\", \"bom-ref\": ${ref}, \"name\": ${ref}, \
-${required}: \"false\"}]},\n")
+${microsoft}, ${required}: \"false\"}]},\n")
     string(APPEND refs "${ref}, ")
+    string(APPEND graph "    {\"ref\": ${ref}, \"dependsOn\": []},\n")
   endforeach()
   string(REGEX REPLACE ",\n$" "\n    ]}" components "${components}")
 endif()
@@ -146,7 +227,7 @@ string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)
 file(SHA256 "${PACKAGE}" package_sum)
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME "${package_sum}" TYPE SHA1)
 file(SHA256 "${EXECUTABLE}" sum)
-foreach(list components formulation refs)
+foreach(list components formulation refs graph)
   string(REGEX REPLACE ",[ \n]*$" "" ${list} "${${list}}")
 endforeach()
 set(supplier "{\"name\": ${who}, \"contact\": [{\"email\": ${email}}]}")
@@ -159,9 +240,12 @@ file(WRITE "${OUTPUT}.new" "{
     \"authors\": [{\"name\": ${who}, \"email\": ${email}}], \"supplier\": ${supplier},
     \"component\": {\"type\": \"application\", \"bom-ref\": \"${name}\", \"supplier\": ${supplier}, \
 \"name\": \"${name}\", \"version\": \"${version}\", \"purl\": \"${purl}\", \"licenses\": [{\"expression\": \"MIT\"}], \
-\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]}},
+\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]${source_state}}},
   \"components\": [\n${components}\n  ],
-  \"dependencies\": [{\"ref\": \"${name}\", \"dependsOn\": [${refs}]}],
+  \"dependencies\": [
+    {\"ref\": \"${name}\", \"dependsOn\": [${refs}]},
+${graph}
+  ],
   \"formulation\": [{\"bom-ref\": \"build\", \"components\": [\n${formulation}\n  ]}]
 }
 ")
