@@ -22,9 +22,11 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_FIB_REPORT_EXECUTABLE fib-report.exe)
   set(CPACK_SOURCE_GENERATOR "")
-  # The dates, in seconds since 1970 (UTC), that a ZIP can hold: its DOS time
-  # runs from 1980-01-01 to 2107-12-31.
-  set(CPACK_FIB_REPORT_DATES 315532800 4354819199)
+  # The dates, in seconds since 1970 (UTC), that the ZIP can hold: its
+  # entries' exact time is 32 bits unsigned, up to 2106-02-07, and
+  # strip-nondeterminism dates none before 1980-01-01 12:01, so that no time
+  # zone takes the DOS time before its start.
+  set(CPACK_FIB_REPORT_DATES 315576060 4294967295)
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package-inputs.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-bom.cmake)
   set(CPACK_FIB_REPORT_OBJDUMP ${CMAKE_OBJDUMP})

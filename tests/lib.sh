@@ -80,13 +80,13 @@ unpack() {
 	}
 }
 # undated DIR EPOCH: the files in DIR that a package made with
-# SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself, or in a ZIP
-# ($package ends in .zip), whose times have a two-second grain, the even
-# second at or just before it.
+# SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself or, in a ZIP
+# ($package ends in .zip), whose DOS times have a two-second grain beside
+# their exact UTC one, the even second at or just before it.
 undated() {
-	want=$2
-	case $package in *.zip) want=$(($2 - $2 % 2)) ;; esac
-	(cd "$1" && find . -type f \( ! -newermt "@$((want - 1))" -o -newermt "@$want" \))
+	from=$2
+	case $package in *.zip) from=$(($2 - $2 % 2)) ;; esac
+	(cd "$1" && find . -type f \( ! -newermt "@$((from - 1))" -o -newermt "@$2" \))
 }
 # owners FILE: the Debian packages that own FILE, as dpkg has them: it is
 # asked for every file of that name, and the one that is not a link itself
