@@ -70,21 +70,26 @@ string(REGEX MATCHALL "\n[ \t]*(NEEDED|DLL Name:)[ \t]+[^ \t\n]+" imports "${hea
 list(TRANSFORM imports REPLACE "^\n[ \t]*(NEEDED|DLL Name:)[ \t]+" "")
 fib_report_licences("${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 
-# A tree that is not its commit says so: the bill names what differs.
+# A tree that is not its commit says so: the bill names what differs, or
+# that git could not tell (as in another user's checkout, which git reads
+# for its owner alone).
 set(source_state)
 if(EXISTS "${SOURCE_DIR}/.git")
   execute_process(COMMAND git -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
-    OUTPUT_VARIABLE changed ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    fib_report_refuse("git cannot say whether ${SOURCE_DIR} is its commit (${status}: ${errors}); \
-the software bill would not know (apt-get install git).")
-  endif()
+    OUTPUT_VARIABLE changed ERROR_QUIET RESULT_VARIABLE status)
   string(REGEX MATCHALL "[^\n]+" changed "${changed}")
   list(TRANSFORM changed REPLACE "^...(.*)$" "\\1") # "XY PATH"
+  list(JOIN changed ", " changed)
+  if(NOT status MATCHES "^[0-9]+$")
+    fib_report_refuse("git cannot say whether ${SOURCE_DIR} is its commit (${status}): apt-get install git.")
+  elseif(NOT status EQUAL 0)
+    set(changed "unknown: git status failed")
+  elseif(changed)
+    set(changed "modified: ${changed}")
+  endif()
   if(changed)
-    list(JOIN changed ", " changed)
-    message(NOTICE "The tree differs from its commit, as the software bill says: ${changed}")
-    fib_report_quote(changed "modified: ${changed}")
+    message(NOTICE "The software bill says of the tree: ${changed}")
+    fib_report_quote(changed "${changed}")
     set(source_state ", \"properties\": [{\"name\": \"fib-report:source\", \"value\": ${changed}}]")
   endif()
 endif()
@@ -94,7 +99,7 @@ endif()
 # or version may hold and a purl's may not.
 function(fib_report_purl variable name version architecture)
   set(vendor debian ${ARGN})
-  list(GET vendor -1 vendor)
+  list(GET vendor -1 vendor) # Debian, but for this project's own .deb
   string(REPLACE "+" "%2B" purl "${name}@${version}")
   string(REPLACE ":" "%3A" purl "${purl}")
   set(${variable} "pkg:deb/${vendor}/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
@@ -135,11 +140,9 @@ foreach(path IN LISTS fib_report_read)
     list(APPEND loads "${path}")
   endif()
 endforeach()
+set(linked ${fib_report_linked})
 foreach(role linked loads tools)
   set(paths ${${role}})
-  if(role STREQUAL "linked")
-    set(paths ${fib_report_linked})
-  endif()
   fib_report_owners(owners ${paths})
   foreach(path package IN ZIP_LISTS paths owners)
     if(package STREQUAL "-")

@@ -27,9 +27,12 @@ maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
 licences "$table" >"$tmp/licences" || exit 1
 state=
 if [ -n "$source" ] && [ -e "$source/.git" ]; then
-	changed=$(git -C "$source" status --porcelain --untracked-files=no | cut -c 4- | paste -s -d , | sed 's/,/, /g') ||
-		{ fail "git cannot read $source"; exit 1; }
-	state=${changed:+modified: $changed}
+	if changed=$(git -C "$source" status --porcelain --untracked-files=no 2>/dev/null); then
+		changed=$(printf '%s\n' "$changed" | cut -c 4- | paste -s -d , | sed 's/,/, /g')
+		state=${changed:+modified: $changed}
+	else
+		state="unknown: git status failed"
+	fi
 	echo "the tree that was packaged: ${state:-its commit}"
 fi
 
