@@ -19,38 +19,32 @@ execute_process(COMMAND ${fib_report_dpkg} dpkg-query --show
 if(NOT status EQUAL 0 OR fib_report_arch STREQUAL "")
   fib_report_refuse("dpkg cannot list what is installed (apt-get install dpkg): ${errors}")
 endif()
-string(REGEX MATCHALL "[^\n]+" installed "${installed}")
+string(REGEX MATCHALL "ii *\\|[^\n]*" installed "${installed}")
 foreach(line IN LISTS installed)
-  if(line MATCHES "^ii *\\|([^|]*)\\|([^|]*)\\|([^|]*)$")
-    set(version "${CMAKE_MATCH_2}")
-    set(architecture "${CMAKE_MATCH_3}")
-    string(REGEX REPLACE ":${fib_report_arch}$" "" package "${CMAKE_MATCH_1}")
-    string(REPLACE ":" "/" key "${package}")
-    set(fib_report_version_${key} "${version}")
-    set(fib_report_architecture_${key} "${architecture}")
-  endif()
+  string(REGEX REPLACE "^ii *\\|([^|:]*)(:${fib_report_arch})?([:|])" "\\1\\3" line "${line}")
+  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)$" line "${line}")
+  string(REPLACE ":" "/" key "${CMAKE_MATCH_1}")
+  set(fib_report_version_${key} "${CMAKE_MATCH_2}")
+  set(fib_report_architecture_${key} "${CMAKE_MATCH_3}")
 endforeach()
 
 # fib_report_map(MAP): from GNU ld's link map, fib_report_linked, what the
 # program holds: each object and archive member "FILE(MEMBER)" that the
 # map names by an absolute path (the build tree's own are relative), by its
-# real path; and
-# fib_report_read, the shared libraries that the link read.
+# real path; and fib_report_read, the shared libraries that the link read.
 function(fib_report_map map)
   file(READ "${map}" text)
   string(REGEX MATCHALL "(^|[ \t\n(])/[^ \t\n()]+(\\([^()\n]+\\))?" paths "${text}")
   list(TRANSFORM paths REPLACE "^[ \t\n(]" "")
-  set(linked ${paths})
-  list(FILTER linked INCLUDE REGEX "(\\.o|\\.obj|\\))$")
   set(read ${paths})
   list(FILTER read INCLUDE REGEX "\\.(so|dll)(\\.[0-9]+)*$")
-  set(real)
-  foreach(path IN LISTS linked)
+  list(FILTER paths INCLUDE REGEX "(\\.o|\\.obj|\\))$")
+  set(linked)
+  foreach(path IN LISTS paths)
     string(REGEX MATCH "^([^()]*)(.*)$" path "${path}")
     file(REAL_PATH "${CMAKE_MATCH_1}" file)
-    list(APPEND real "${file}${CMAKE_MATCH_2}")
+    list(APPEND linked "${file}${CMAKE_MATCH_2}")
   endforeach()
-  set(linked ${real})
   list(REMOVE_DUPLICATES linked)
   list(REMOVE_DUPLICATES read)
   set(fib_report_linked "${linked}" PARENT_SCOPE)
@@ -59,48 +53,40 @@ endfunction()
 
 # fib_report_owners(VARIABLE PATH...): the Debian package that owns each
 # PATH ("FILE(MEMBER)" for a member), in order, "-" where none does. dpkg
-# knows a file by the path its package installs, which may go through a
-# link of the root (/lib -> usr/lib): the real path is asked for, and
-# without /usr too. Of packages of several architectures, the system's own
-# is the one at work.
+# knows a file by the path that its package installs, which may go through
+# a link of the root (/lib -> usr/lib): it is asked for the real path, and
+# for that without /usr. Of several architectures, the system's own is the
+# one at work.
 function(fib_report_owners variable)
-  set(${variable} "" PARENT_SCOPE)
-  if(NOT ARGN)
-    return()
-  endif()
   set(keys)
   set(queries)
   foreach(entry IN LISTS ARGN)
     string(REGEX REPLACE "\\([^()]*\\)$" "" file "${entry}")
     file(REAL_PATH "${file}" real)
     string(REGEX REPLACE "^/usr/" "/" short "${real}")
-    string(MD5 key "${short}")
+    string(MAKE_C_IDENTIFIER "${short}" key)
     list(APPEND keys ${key})
     list(APPEND queries "${real}" "${short}")
   endforeach()
   list(REMOVE_DUPLICATES queries)
-  # Status 1: some name is in no package, as an alias may well be. Each line
-  # is "package[:arch][, package[:arch]...]: path"; a diverted file adds
-  # "diversion by package from|to: path", which names no owner.
-  execute_process(COMMAND ${fib_report_dpkg} dpkg-query --search -- ${queries}
-    OUTPUT_VARIABLE answer ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status MATCHES "^[01]$")
-    fib_report_refuse("dpkg-query --search failed (${status}): ${errors}")
+  # Status 1: some name is in no package, as an alias may well be. A line
+  # is "package[:arch][, package[:arch]...]: path"; a diverted file's
+  # "diversion by ..." names no owner.
+  if(queries)
+    execute_process(COMMAND ${fib_report_dpkg} dpkg-query --search -- ${queries}
+      OUTPUT_VARIABLE answer ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status MATCHES "^[01]$")
+      fib_report_refuse("dpkg-query --search failed (${status}): ${errors}")
+    endif()
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${answer}")
+  list(FILTER lines INCLUDE REGEX "^[a-z0-9][^ ]*(, [a-z0-9][^ ]*)*: /")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^([a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?(, [a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?)*): (/.*)$")
-      string(REPLACE ", " ";" owners "${CMAKE_MATCH_1}")
-      string(REGEX REPLACE "^/usr/" "/" short "${CMAKE_MATCH_5}")
-      string(MD5 key "${short}")
-      set(native ${owners})
-      list(FILTER native INCLUDE REGEX "^[^:]*(:${fib_report_arch})?$")
-      if(native)
-        set(owners ${native})
-      endif()
-      list(TRANSFORM owners REPLACE ":${fib_report_arch}$" "")
-      list(GET owners 0 owner_${key})
-    endif()
+    string(REGEX REPLACE "^([^ ]*, )*([^ ]*:${fib_report_arch}),? .*$" "\\2: x" owner "${line}")
+    string(REGEX REPLACE "(:${fib_report_arch})?[,:] .*$" "" owner "${owner}")
+    string(REGEX REPLACE "^[^/]*: (/usr)?/" "/" short "${line}")
+    string(MAKE_C_IDENTIFIER "${short}" key)
+    set(owner_${key} "${owner}")
   endforeach()
   set(result)
   foreach(key IN LISTS keys)

@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# it has made the ZIP, which strip-nondeterminism first makes the same
-# bytes wherever and whenever it is made, then publishing the ZIP with its
-# bill; and by debian/rules for the .deb (SOURCE_DATE_EPOCH=...
-# cmake -D SETTINGS=<the build's fib-report-bill.cmake> -D EXECUTABLE=<the
-# program as packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=...
-# -P package-bom.cmake). No host, path, user or clock: its date is the
-# epoch, its serial number a name-based UUID of the package's SHA-256.
+# Writes a package's software bill, CycloneDX 1.6 JSON. CPack runs it once
+# it has made the ZIP: strip-nondeterminism sorts and dates the entries,
+# then the bill is written and both are published. debian/rules runs it for
+# the .deb (SOURCE_DATE_EPOCH=... cmake -D SETTINGS=<the build's
+# fib-report-bill.cmake> -D EXECUTABLE=<the program as packaged> -D
+# PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake).
+# No host, path, user or clock: the date is the epoch, the serial number a
+# name-based UUID of the package's SHA-256.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -31,14 +31,11 @@ if(CPACK_GENERATOR)
   if(NOT EXISTS "${PACKAGE}") # CPack runs each script, whatever failed before
     fib_report_refuse("Packaging failed before the software bill: no ${PACKAGE}.")
   endif()
-  # CPack's writer records the files' order, modes and times, in local
-  # time: strip-nondeterminism sorts the entries and dates each by the
-  # epoch, in an emptied environment.
   execute_process(COMMAND "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C
     "${CPACK_FIB_REPORT_strip-nondeterminism}" --type zip --timestamp "${epoch}" "${PACKAGE}"
-    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE output)
+    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE errors)
   if(NOT status EQUAL 0)
-    fib_report_refuse("strip-nondeterminism failed (${status}): ${errors}${output}")
+    fib_report_refuse("strip-nondeterminism failed (${status}): ${errors}")
   endif()
 else()
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
@@ -71,9 +68,9 @@ list(TRANSFORM imports REPLACE "^\n[ \t]*(NEEDED|DLL Name:)[ \t]+" "")
 fib_report_licences("${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 
 # A tree that is not its commit says so: the bill names what differs, or
-# that git could not tell (as in another user's checkout, which git reads
-# for its owner alone).
-set(source_state)
+# that git could not tell (in another user's checkout, which git reads for
+# its owner alone).
+set(state)
 if(EXISTS "${SOURCE_DIR}/.git")
   execute_process(COMMAND git -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
     OUTPUT_VARIABLE changed ERROR_QUIET RESULT_VARIABLE status)
@@ -90,32 +87,29 @@ if(EXISTS "${SOURCE_DIR}/.git")
   if(changed)
     message(NOTICE "The software bill says of the tree: ${changed}")
     fib_report_quote(changed "${changed}")
-    set(source_state ", \"properties\": [{\"name\": \"fib-report:source\", \"value\": ${changed}}]")
+    set(state ", \"properties\": [{\"name\": \"fib-report:source\", \"value\": ${changed}}]")
   endif()
 endif()
 
-# fib_report_purl(VARIABLE NAME VERSION ARCHITECTURE [VENDOR]): a Debian
-# package's URL, which percent-encodes the "+" and ":" that a Debian name
-# or version may hold and a purl's may not.
-function(fib_report_purl variable name version architecture)
-  set(vendor debian ${ARGN})
-  list(GET vendor -1 vendor) # Debian, but for this project's own .deb
-  string(REPLACE "+" "%2B" purl "${name}@${version}")
-  string(REPLACE ":" "%3A" purl "${purl}")
-  set(${variable} "pkg:deb/${vendor}/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
-endfunction()
+# A Debian package's URL percent-encodes the "+" and ":" that its name or
+# version may hold. The .deb's own names this project, not Debian.
+macro(fib_report_purl variable name version architecture vendor)
+  string(REPLACE "+" "%2B" ${variable} "${name}@${version}")
+  string(REPLACE ":" "%3A" ${variable} "${${variable}}")
+  set(${variable} "pkg:deb/${vendor}/${${variable}}?arch=${architecture}&distro=${distro}")
+endmacro()
 set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
 if(architecture)
   fib_report_purl(purl "${name}" "${version}" "${architecture}" "${name}")
 endif()
 
-# What went into the program, what it loads, and what built it: the
-# compiler and the programs that it runs, as it names them (a bare name
-# found on the PATH, as it finds one), and the tools of the build.
+# What built the program: the compiler and the programs that it runs, as
+# it names them (a bare name found on the PATH, as it finds one), and the
+# build's tools. What it holds, by the link map; what it loads, of what the
+# link read, or else of Windows.
 fib_report_map("${MAP}")
-set(tools)
 foreach(tool IN ITEMS "${COMPILER}" cc1plus collect2 as ld ${TOOLS})
-  if(NOT tool STREQUAL COMPILER AND tool MATCHES "^[a-z0-9]+$")
+  if(tool MATCHES "^[a-z0-9]+$")
     execute_process(COMMAND "${COMPILER}" -print-prog-name=${tool} OUTPUT_VARIABLE tool
       OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
@@ -127,8 +121,6 @@ foreach(tool IN ITEMS "${COMPILER}" cc1plus collect2 as ld ${TOOLS})
   list(APPEND tools "${${program}}")
 endforeach()
 set(linked ${fib_report_linked})
-set(loads) # the libraries that the link read and the program loads
-set(system) # those of Windows
 foreach(library IN LISTS imports)
   set(found ${fib_report_read})
   list(FILTER found INCLUDE REGEX "/${library}$")
@@ -153,29 +145,24 @@ foreach(role linked loads tools)
 endforeach()
 list(REMOVE_ITEM role_loads ${role_linked})
 
-# The components, each with its supplier and its entry in the dependency
-# graph, and the tools as the formulation.
+# Each component with its supplier and its entry in the dependency graph;
+# the tools as the formulation (a tool's package may be a part too).
 set(required "\"scope\": \"required\", \"properties\": [{\"name\": \"fib-report:shipped\", \"value\"")
 set(debian "\"supplier\": {\"name\": \"Debian\", \"url\": [\"https://www.debian.org/\"]}")
 set(microsoft "\"supplier\": {\"name\": \"Microsoft\", \"url\": [\"https://www.microsoft.com/\"]}")
-set(formulation)
-set(components)
-set(refs)
-set(graph)
 foreach(package IN LISTS role_tools role_linked role_loads)
   string(REGEX REPLACE ":.*" "" deb "${package}")
   string(REPLACE ":" "/" key "${package}")
-  fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}")
+  fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}" debian)
   set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\", ${debian}")
   fib_report_row(row "${deb}")
   if(NOT fib_report_version_${key} OR (NOT package IN_LIST role_tools AND NOT row))
     fib_report_refuse("The software bill cannot name ${package}: it names Debian packages, with \
 their licences in third-party-licences.txt, and libraries of the system.")
-  endif()
-  if(package IN_LIST role_tools)
-    list(REMOVE_ITEM role_tools "${package}") # a package of both is also a part
-    string(APPEND formulation "      {\"type\": \"application\", \"bom-ref\": \"build:${ref}\", ${members}},\n")
-    string(APPEND graph "    {\"ref\": \"build:${ref}\", \"dependsOn\": []},\n")
+  elseif(package IN_LIST role_tools)
+    list(REMOVE_ITEM role_tools "${package}")
+    string(APPEND formulation ",\n      {\"type\": \"application\", \"bom-ref\": \"build:${ref}\", ${members}}")
+    string(APPEND graph ",\n    {\"ref\": \"build:${ref}\", \"dependsOn\": []}")
     continue()
   endif()
   set(shipped false)
@@ -183,23 +170,24 @@ their licences in third-party-licences.txt, and libraries of the system.")
     set(shipped true)
   endif()
   fib_report_quote(licence "${fib_report_licence_${row}}")
-  string(APPEND components "    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
-\"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]},\n")
-  string(APPEND refs "\"${ref}\", ")
-  string(APPEND graph "    {\"ref\": \"${ref}\", \"dependsOn\": []},\n")
+  string(APPEND components ",\n    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
+\"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]}")
+  string(APPEND refs ", \"${ref}\"")
+  string(APPEND graph ",\n    {\"ref\": \"${ref}\", \"dependsOn\": []}")
 endforeach()
 if(system)
-  string(APPEND components "    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \
-\"name\": \"Windows\", ${microsoft}, ${required}: \"false\"}], \"components\": [\n")
-  string(APPEND graph "    {\"ref\": \"windows\", \"dependsOn\": []},\n")
+  set(parts)
   foreach(library IN LISTS system)
     fib_report_quote(ref "${library}")
-    string(APPEND components "      {\"type\": \"library\", \"bom-ref\": ${ref}, \"name\": ${ref}, \
-${microsoft}, ${required}: \"false\"}]},\n")
-    string(APPEND refs "${ref}, ")
-    string(APPEND graph "    {\"ref\": ${ref}, \"dependsOn\": []},\n")
+    string(APPEND parts ",\n      {\"type\": \"library\", \"bom-ref\": ${ref}, \"name\": ${ref}, \
+${microsoft}, ${required}: \"false\"}]}")
+    string(APPEND refs ", ${ref}")
+    string(APPEND graph ",\n    {\"ref\": ${ref}, \"dependsOn\": []}")
   endforeach()
-  string(REGEX REPLACE ",\n$" "\n    ]}" components "${components}")
+  string(SUBSTRING "${parts}" 1 -1 parts)
+  string(APPEND components ",\n    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \
+\"name\": \"Windows\", ${microsoft}, ${required}: \"false\"}], \"components\": [${parts}\n    ]}")
+  string(APPEND graph ",\n    {\"ref\": \"windows\", \"dependsOn\": []}")
 endif()
 
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # the date of string(TIMESTAMP)
@@ -207,9 +195,9 @@ string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)
 file(SHA256 "${PACKAGE}" package_sum)
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME "${package_sum}" TYPE SHA1)
 file(SHA256 "${EXECUTABLE}" sum)
-foreach(list components formulation refs graph)
-  string(REGEX REPLACE ",[ \n]*$" "" ${list} "${${list}}")
-endforeach()
+string(SUBSTRING "${components}" 1 -1 components) # each list but its first ","
+string(SUBSTRING "${formulation}" 1 -1 formulation)
+string(SUBSTRING "${refs}" 2 -1 refs)
 set(supplier "{\"name\": ${who}, \"contact\": [{\"email\": ${email}}]}")
 file(WRITE "${OUTPUT}.new" "{
   \"$schema\": \"http://cyclonedx.org/schema/bom-1.6.schema.json\",
@@ -220,13 +208,10 @@ file(WRITE "${OUTPUT}.new" "{
     \"authors\": [{\"name\": ${who}, \"email\": ${email}}], \"supplier\": ${supplier},
     \"component\": {\"type\": \"application\", \"bom-ref\": \"${name}\", \"supplier\": ${supplier}, \
 \"name\": \"${name}\", \"version\": \"${version}\", \"purl\": \"${purl}\", \"licenses\": [{\"expression\": \"MIT\"}], \
-\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]${source_state}}},
-  \"components\": [\n${components}\n  ],
-  \"dependencies\": [
-    {\"ref\": \"${name}\", \"dependsOn\": [${refs}]},
-${graph}
-  ],
-  \"formulation\": [{\"bom-ref\": \"build\", \"components\": [\n${formulation}\n  ]}]
+\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]${state}}},
+  \"components\": [${components}\n  ],
+  \"dependencies\": [\n    {\"ref\": \"${name}\", \"dependsOn\": [${refs}]}${graph}\n  ],
+  \"formulation\": [{\"bom-ref\": \"build\", \"components\": [${formulation}\n  ]}]
 }
 ")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")
