@@ -30,14 +30,12 @@ set(SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])
 add_custom_command(OUTPUT ${FIB_REPORT_NOTICES}
   COMMAND ${CMAKE_COMMAND} -D MAP=${FIB_REPORT_MAP}
           -D TABLE=${FIB_REPORT_LICENCES} -D PROGRAM=$<TARGET_FILE_NAME:fib-report>
-          -D OUTPUT=${FIB_REPORT_NOTICES} -D NEWLINE=$<IF:$<BOOL:${WIN32}>,CRLF,LF>
-          -D SHIPPED=${WIN32}
+          -D OUTPUT=${FIB_REPORT_NOTICES} -D SHIPPED=${WIN32}
           -P ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake
   DEPENDS fib-report ${FIB_REPORT_LICENCES} ${PROJECT_SOURCE_DIR}/cmake/dpkg.cmake
           ${PROJECT_SOURCE_DIR}/cmake/third-party-notices.cmake ${PROJECT_SOURCE_DIR}/cmake/third-party.cmake
   COMMENT "Writing the notices of the third-party code in fib-report"
   VERBATIM)
-set(all)
 if(WIN32)
   set(all ALL)
 endif()

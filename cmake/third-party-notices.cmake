@@ -1,13 +1,12 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run with cmake -P after each link: writes to OUTPUT, with NEWLINE (CRLF
-# or LF) line ends, the notices that the licences of the code linked into
-# PROGRAM (as its link MAP names it) ask a binary to carry: the Debian
-# copyright file of each package that the TABLE marks "notice". A package
-# missing from the table stops the build, so that a new toolchain cannot
-# ship code nobody has looked at; so does one that asks, unless the
-# package SHIPs the notices. No path, no time.
+# Run with cmake -P after each link: writes to OUTPUT the notices that the
+# licences of the code linked into PROGRAM (as its link MAP names it) ask a
+# binary to carry: the Debian copyright file of each package that the TABLE
+# marks "notice". A package that the table does not judge stops the build,
+# so that a new toolchain cannot ship code nobody has looked at; so does
+# one that asks, unless the package SHIPs the notices. No path, no time.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
@@ -72,10 +71,8 @@ foreach(package IN LISTS noticed)
     "Its copyright file, ${copyright}:\n${rule}\n\n${notice}")
 endforeach()
 string(REPLACE "\r\n" "\n" text "${text}")
-if(NEWLINE STREQUAL "CRLF")
+if(SHIPPED) # in the ZIP, beside the other text files, with Windows' line ends
   string(REPLACE "\n" "\r\n" text "${text}")
-elseif(NOT NEWLINE STREQUAL "LF")
-  message(FATAL_ERROR "NEWLINE is CRLF or LF, not ${NEWLINE}")
 endif()
 file(WRITE "${OUTPUT}.new" "${text}")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")
