@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# What dpkg knows of the files that built the program, for provenance.cmake
-# and package-bom.cmake. A failure stops the script as packaging stops.
+# What the linker put into the program, by its map, and what dpkg knows of
+# the files: for the notices and the software bill. A failure stops the
+# script as packaging stops.
 
 include(${CMAKE_CURRENT_LIST_DIR}/package-refuse.cmake)
 
@@ -18,93 +19,81 @@ execute_process(COMMAND ${fib_report_dpkg} dpkg-query --show
 if(NOT status EQUAL 0 OR fib_report_arch STREQUAL "")
   fib_report_refuse("dpkg cannot list what is installed (apt-get install dpkg): ${errors}")
 endif()
-string(REGEX MATCHALL "[^\n]+" installed "${installed}")
-set(fib_report_version_- -) # of no package
+string(REGEX MATCHALL "ii *\\|[^\n]*" installed "${installed}")
 foreach(line IN LISTS installed)
-  if(line MATCHES "^ii *\\|([^|]*)\\|([^|]*)\\|([^|]*)$")
-    set(version "${CMAKE_MATCH_2}")
-    set(architecture "${CMAKE_MATCH_3}")
-    string(REGEX REPLACE ":${fib_report_arch}$" "" package "${CMAKE_MATCH_1}")
-    string(REPLACE ":" "/" key "${package}")
-    set(fib_report_version_${key} "${version}")
-    set(fib_report_architecture_${key} "${architecture}")
-  endif()
+  string(REGEX REPLACE "^ii *\\|([^|:]*)(:${fib_report_arch})?([:|])" "\\1\\3" line "${line}")
+  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)$" line "${line}")
+  string(REPLACE ":" "/" key "${CMAKE_MATCH_1}")
+  set(fib_report_version_${key} "${CMAKE_MATCH_2}")
+  set(fib_report_architecture_${key} "${CMAKE_MATCH_3}")
 endforeach()
 
-# fib_report_owners(VARIABLE ROLE PATH...): a provenance line for each PATH
-# ("FILE(MEMBER)" for an archive's member; with ROLE "via", a link, asked
-# for itself), by its real path. dpkg knows a file by the path its package
-# installs, which may go through a link of the root (/lib -> usr/lib), so
-# each name those links give it is asked for. Of packages of several
-# architectures, the system's own is the one at work.
-function(fib_report_owners variable role)
-  file(GLOB roots LIST_DIRECTORIES true /*)
+# fib_report_map(MAP): from GNU ld's link map, fib_report_linked, what the
+# program holds: each object and archive member "FILE(MEMBER)" that the
+# map names by an absolute path (the build tree's own are relative), by its
+# real path; and fib_report_read, the shared libraries that the link read.
+function(fib_report_map map)
+  file(READ "${map}" text)
+  string(REGEX MATCHALL "(^|[ \t\n(])/[^ \t\n()]+(\\([^()\n]+\\))?" paths "${text}")
+  list(TRANSFORM paths REPLACE "^[ \t\n(]" "")
+  set(read ${paths})
+  list(FILTER read INCLUDE REGEX "\\.(so|dll)(\\.[0-9]+)*$")
+  list(FILTER paths INCLUDE REGEX "(\\.o|\\.obj|\\))$")
+  set(linked)
+  foreach(path IN LISTS paths)
+    string(REGEX MATCH "^([^()]*)(.*)$" path "${path}")
+    file(REAL_PATH "${CMAKE_MATCH_1}" file)
+    list(APPEND linked "${file}${CMAKE_MATCH_2}")
+  endforeach()
+  list(REMOVE_DUPLICATES linked)
+  list(REMOVE_DUPLICATES read)
+  set(fib_report_linked "${linked}" PARENT_SCOPE)
+  set(fib_report_read "${read}" PARENT_SCOPE)
+endfunction()
+
+# fib_report_owners(VARIABLE PATH...): the Debian package that owns each
+# PATH ("FILE(MEMBER)" for a member), in order, "-" where none does. dpkg
+# knows a file by the path that its package installs, which may go through
+# a link of the root (/lib -> usr/lib): it is asked for the real path, and
+# for that without /usr. Of several architectures, the system's own is the
+# one at work.
+function(fib_report_owners variable)
+  set(keys)
   set(queries)
-  set(entries)
   foreach(entry IN LISTS ARGN)
-    string(REGEX MATCH "\\([^()]*\\)$" member "${entry}")
-    string(REGEX REPLACE "\\([^()]*\\)$" "" entry "${entry}")
-    get_filename_component(folder "${entry}" DIRECTORY)
-    get_filename_component(name "${entry}" NAME)
-    file(REAL_PATH "${folder}" real)
-    string(APPEND real "/${name}")
-    if(NOT role STREQUAL "via")
-      file(REAL_PATH "${entry}" real)
-    endif()
-    list(APPEND entries "${real}${member}")
-    string(MD5 key "${real}")
-    set(names "${real}")
-    foreach(root IN LISTS roots)
-      file(REAL_PATH "${root}" target)
-      string(FIND "${real}" "${target}/" at)
-      if(at EQUAL 0 AND IS_SYMLINK "${root}")
-        string(LENGTH "${target}" length)
-        string(SUBSTRING "${real}" ${length} -1 rest)
-        list(APPEND names "${root}${rest}")
-      endif()
-    endforeach()
-    foreach(name IN LISTS names)
-      string(MD5 name_key "${name}")
-      set(file_of_${name_key} "${key}")
-    endforeach()
-    list(APPEND queries ${names})
+    string(REGEX REPLACE "\\([^()]*\\)$" "" file "${entry}")
+    file(REAL_PATH "${file}" real)
+    string(REGEX REPLACE "^/usr/" "/" short "${real}")
+    string(MAKE_C_IDENTIFIER "${short}" key)
+    list(APPEND keys ${key})
+    list(APPEND queries "${real}" "${short}")
   endforeach()
   list(REMOVE_DUPLICATES queries)
-  # Status 1: some name is in no package, as an alias may well be. Each line
-  # is "package[:arch][, package[:arch]...]: path"; a diverted file adds
-  # "diversion by package from|to: path", which names no owner.
-  execute_process(COMMAND ${fib_report_dpkg} dpkg-query --search -- ${queries}
-    OUTPUT_VARIABLE answer ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status MATCHES "^[01]$")
-    fib_report_refuse("dpkg-query --search failed (${status}): ${errors}")
+  # Status 1: some name is in no package, as an alias may well be. A line
+  # is "package[:arch][, package[:arch]...]: path"; a diverted file's
+  # "diversion by ..." names no owner.
+  if(queries)
+    execute_process(COMMAND ${fib_report_dpkg} dpkg-query --search -- ${queries}
+      OUTPUT_VARIABLE answer ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status MATCHES "^[01]$")
+      fib_report_refuse("dpkg-query --search failed (${status}): ${errors}")
+    endif()
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${answer}")
+  list(FILTER lines INCLUDE REGEX "^[a-z0-9][^ ]*(, [a-z0-9][^ ]*)*: /")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^([a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?(, [a-z0-9][a-z0-9+.-]*(:[a-z0-9-]+)?)*): (/.*)$")
-      string(MD5 name_key "${CMAKE_MATCH_5}")
-      string(REPLACE ", " ";" owners "${CMAKE_MATCH_1}")
-      set(native ${owners})
-      list(FILTER native INCLUDE REGEX "^[^:]*(:${fib_report_arch})?$")
-      if(native)
-        set(owners ${native})
-      endif()
-      list(TRANSFORM owners REPLACE ":${fib_report_arch}$" "")
-      list(APPEND owners_${file_of_${name_key}} ${owners})
-    endif()
+    string(REGEX REPLACE "^([^ ]*, )*([^ ]*:${fib_report_arch}),? .*$" "\\2: x" owner "${line}")
+    string(REGEX REPLACE "(:${fib_report_arch})?[,:] .*$" "" owner "${owner}")
+    string(REGEX REPLACE "^[^/]*: (/usr)?/" "/" short "${line}")
+    string(MAKE_C_IDENTIFIER "${short}" key)
+    set(owner_${key} "${owner}")
   endforeach()
   set(result)
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "\\([^()]*\\)$" "" real "${entry}")
-    string(MD5 key "${real}")
-    set(owners ${owners_${key}})
-    if(NOT owners)
-      set(owners -)
+  foreach(key IN LISTS keys)
+    if(NOT DEFINED owner_${key})
+      set(owner_${key} -)
     endif()
-    list(REMOVE_DUPLICATES owners)
-    foreach(owner IN LISTS owners)
-      string(REPLACE ":" "/" name "${owner}")
-      list(APPEND result "${role} ${owner} ${fib_report_version_${name}} ${entry}")
-    endforeach()
+    list(APPEND result "${owner_${key}}")
   endforeach()
   set(${variable} "${result}" PARENT_SCOPE)
 endfunction()

@@ -1,38 +1,53 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Writes a package's software bill, CycloneDX 1.6 JSON: run by CPack after
-# package-archive.cmake, then publishing the ZIP with it, and by debian/rules
-# for the .deb (cmake -D PROVENANCE=... -D EXECUTABLE=<the program as
-# packaged> -D PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P
-# package-bom.cmake). No host, path, user or clock: its date is
-# SOURCE_DATE_EPOCH, its serial number a name-based UUID of the package's SHA-256.
+# Writes a package's software bill, CycloneDX 1.6 JSON. CPack runs it once
+# it has made the ZIP: strip-nondeterminism sorts and dates the entries,
+# then the bill is written and both are published. debian/rules runs it for
+# the .deb (SOURCE_DATE_EPOCH=... cmake -D SETTINGS=<the build's
+# fib-report-bill.cmake> -D EXECUTABLE=<the program as packaged> -D
+# PACKAGE=<the .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake).
+# No host, path, user or clock: the date is the epoch, the serial number a
+# name-based UUID of the package's SHA-256.
 
-cmake_minimum_required(VERSION 3.19)
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
 if(CPACK_GENERATOR)
-  set(PROVENANCE "${CPACK_FIB_REPORT_PROVENANCE}")
+  list(LENGTH CPACK_PACKAGE_FILES count)
+  if(NOT count EQUAL 1)
+    fib_report_refuse("Expected one package, CPack made: ${CPACK_PACKAGE_FILES}")
+  endif()
+  set(PACKAGE "${CPACK_PACKAGE_FILES}")
+  string(REGEX REPLACE "[.]zip$" ".cdx.json" OUTPUT "${PACKAGE}")
+  set(CPACK_FIB_REPORT_BOM "${OUTPUT}") # removed with the package on a refusal
+  file(REMOVE "${OUTPUT}") # an earlier run's
+  set(SETTINGS "${CPACK_FIB_REPORT_SETTINGS}")
   set(EXECUTABLE "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_FIB_REPORT_EXECUTABLE}")
-  set(PACKAGE "${CPACK_FIB_REPORT_PACKAGE}")
-  set(OUTPUT "${CPACK_FIB_REPORT_BOM}")
   set(OBJDUMP "${CPACK_FIB_REPORT_OBJDUMP}")
   set(epoch "${CPACK_FIB_REPORT_EPOCH}")
   set(fields "Package: ${CPACK_PACKAGE_NAME}\nVersion: ${CPACK_PACKAGE_VERSION}\n")
   if(NOT EXISTS "${PACKAGE}") # CPack runs each script, whatever failed before
     fib_report_refuse("Packaging failed before the software bill: no ${PACKAGE}.")
   endif()
+  execute_process(COMMAND "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C
+    "${CPACK_FIB_REPORT_strip-nondeterminism}" --type zip --timestamp "${epoch}" "${PACKAGE}"
+    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    fib_report_refuse("strip-nondeterminism failed (${status}): ${errors}")
+  endif()
 else()
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   execute_process(COMMAND ${fib_report_dpkg} dpkg-deb --field "${PACKAGE}" Package Version Architecture
     OUTPUT_VARIABLE fields ERROR_QUIET)
-  if(NOT epoch MATCHES "^[0-9]+$" OR NOT PROVENANCE OR NOT EXECUTABLE OR NOT OBJDUMP OR NOT OUTPUT
+  if(NOT epoch MATCHES "^[0-9]+$" OR NOT EXISTS "${SETTINGS}" OR NOT EXECUTABLE OR NOT OBJDUMP OR NOT OUTPUT
       OR NOT fields MATCHES "\nArchitecture: ")
-    message(FATAL_ERROR "usage: SOURCE_DATE_EPOCH=... cmake -D PROVENANCE=... -D EXECUTABLE=... \
+    message(FATAL_ERROR "usage: SOURCE_DATE_EPOCH=... cmake -D SETTINGS=... -D EXECUTABLE=... \
 -D PACKAGE=<a .deb> -D OBJDUMP=... -D OUTPUT=... -P package-bom.cmake")
   endif()
 endif()
+include("${SETTINGS}")
 string(REGEX MATCH "^Package: ([^\n]+)\nVersion: ([^\n]+)\n(Architecture: ([^\n]+)\n)?$" fields "${fields}")
 set(name "${CMAKE_MATCH_1}")
 set(version "${CMAKE_MATCH_2}")
@@ -52,93 +67,127 @@ string(REGEX MATCHALL "\n[ \t]*(NEEDED|DLL Name:)[ \t]+[^ \t\n]+" imports "${hea
 list(TRANSFORM imports REPLACE "^\n[ \t]*(NEEDED|DLL Name:)[ \t]+" "")
 fib_report_licences("${CMAKE_CURRENT_LIST_DIR}/third-party-licences.txt")
 
-# fib_report_purl(VARIABLE NAME VERSION ARCHITECTURE): a Debian package's
-# URL, which percent-encodes the "+" and ":" that a Debian name or version
-# may hold and a purl's may not.
-function(fib_report_purl variable name version architecture)
-  string(REPLACE "+" "%2B" purl "${name}@${version}")
-  string(REPLACE ":" "%3A" purl "${purl}")
-  set(${variable} "pkg:deb/debian/${purl}?arch=${architecture}&distro=${distro}" PARENT_SCOPE)
-endfunction()
-set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
-if(architecture)
-  fib_report_purl(purl "${name}" "${version}" "${architecture}")
+# A tree that is not its commit says so: the bill names what differs, or
+# that git could not tell (in another user's checkout, which git reads for
+# its owner alone).
+set(state)
+if(EXISTS "${SOURCE_DIR}/.git")
+  execute_process(COMMAND git -C "${SOURCE_DIR}" status --porcelain --untracked-files=no
+    OUTPUT_VARIABLE changed ERROR_QUIET RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[^\n]+" changed "${changed}")
+  list(TRANSFORM changed REPLACE "^...(.*)$" "\\1") # "XY PATH"
+  list(JOIN changed ", " changed)
+  if(NOT status MATCHES "^[0-9]+$")
+    fib_report_refuse("git cannot say whether ${SOURCE_DIR} is its commit (${status}): apt-get install git.")
+  elseif(NOT status EQUAL 0)
+    set(changed "unknown: git status failed")
+  elseif(changed)
+    set(changed "modified: ${changed}")
+  endif()
+  if(changed)
+    message(NOTICE "The software bill says of the tree: ${changed}")
+    fib_report_quote(changed "${changed}")
+    set(state ", \"properties\": [{\"name\": \"fib-report:source\", \"value\": ${changed}}]")
+  endif()
 endif()
 
-# What went into the program, what it loads, and what built it.
-fib_report_provenance("${PROVENANCE}")
-foreach(n IN LISTS fib_report_lines)
-  set(package "${fib_report_package_${n}}")
-  if(package STREQUAL "-")
-    fib_report_refuse("No Debian package owns ${fib_report_path_${n}}: the software bill could not name it.")
+# A Debian package's URL percent-encodes the "+" and ":" that its name or
+# version may hold. The .deb's own names this project, not Debian.
+macro(fib_report_purl variable name version architecture vendor)
+  string(REPLACE "+" "%2B" ${variable} "${name}@${version}")
+  string(REPLACE ":" "%3A" ${variable} "${${variable}}")
+  set(${variable} "pkg:deb/${vendor}/${${variable}}?arch=${architecture}&distro=${distro}")
+endmacro()
+set(purl "pkg:generic/${name}@${version}?os=${CPACK_SYSTEM_NAME}")
+if(architecture)
+  fib_report_purl(purl "${name}" "${version}" "${architecture}" "${name}")
+endif()
+
+# What built the program: the compiler and the programs that it runs, as
+# it names them (a bare name found on the PATH, as it finds one), and the
+# build's tools. What it holds, by the link map; what it loads, of what the
+# link read, or else of Windows.
+fib_report_map("${MAP}")
+foreach(tool IN ITEMS "${COMPILER}" cc1plus collect2 as ld ${TOOLS})
+  if(tool MATCHES "^[a-z0-9]+$")
+    execute_process(COMMAND "${COMPILER}" -print-prog-name=${tool} OUTPUT_VARIABLE tool
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
   endif()
-  list(APPEND role_${fib_report_role_${n}} "${package}")
-  get_filename_component(file "${fib_report_path_${n}}" NAME)
-  if(fib_report_role_${n} STREQUAL "link" AND file IN_LIST imports)
-    set("package_of_${file}" "${package}")
+  string(MAKE_C_IDENTIFIER "fib_report_${tool}" program)
+  find_program(${program} "${tool}" NO_CACHE)
+  if(NOT ${program})
+    fib_report_refuse("No ${tool}: the software bill names the tools that built the program.")
   endif()
+  list(APPEND tools "${${program}}")
 endforeach()
-set(role_tools ${role_cmake} ${role_tool})
-set(system) # the libraries of Windows
+set(linked ${fib_report_linked})
 foreach(library IN LISTS imports)
-  if(DEFINED "package_of_${library}")
-    list(APPEND role_loaded "${package_of_${library}}")
+  set(found ${fib_report_read})
+  list(FILTER found INCLUDE REGEX "/${library}$")
+  if(found)
+    list(APPEND loads ${found})
   elseif(headers MATCHES "file format pei-")
     list(APPEND system "${library}")
   else()
     fib_report_refuse("The software bill cannot name ${library}: no Debian package has it.")
   endif()
 endforeach()
-foreach(role linked loaded tools)
+foreach(role linked loads tools)
+  fib_report_owners(owners ${${role}})
+  foreach(path package IN ZIP_LISTS ${role} owners)
+    if(package STREQUAL "-")
+      fib_report_refuse("No Debian package owns ${path}: the software bill could not name it.")
+    endif()
+    list(APPEND role_${role} "${package}")
+  endforeach()
   list(REMOVE_DUPLICATES role_${role})
   list(SORT role_${role})
 endforeach()
-list(REMOVE_ITEM role_loaded ${role_linked})
+list(REMOVE_ITEM role_loads ${role_linked})
 
-# The components, and the tools as the formulation.
+# Each component with its supplier and its entry in the dependency graph;
+# the tools as the formulation (a tool's package may be a part too).
 set(required "\"scope\": \"required\", \"properties\": [{\"name\": \"fib-report:shipped\", \"value\"")
-# fib_report_package(PACKAGE): its JSON "name", "version", "purl" in members,
-# its name in deb, its purl in ref.
-macro(fib_report_package package)
+set(debian "\"supplier\": {\"name\": \"Debian\", \"url\": [\"https://www.debian.org/\"]}")
+set(microsoft "\"supplier\": {\"name\": \"Microsoft\", \"url\": [\"https://www.microsoft.com/\"]}")
+foreach(package IN LISTS role_tools role_linked role_loads)
   string(REGEX REPLACE ":.*" "" deb "${package}")
   string(REPLACE ":" "/" key "${package}")
-  fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}")
-  set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\"")
-  if(NOT fib_report_version_${key} OR (licensed AND NOT DEFINED fib_report_licence_${deb}))
+  fib_report_purl(ref "${deb}" "${fib_report_version_${key}}" "${fib_report_architecture_${key}}" debian)
+  set(members "\"name\": \"${deb}\", \"version\": \"${fib_report_version_${key}}\", \"purl\": \"${ref}\", ${debian}")
+  fib_report_row(row "${deb}")
+  if(NOT fib_report_version_${key} OR (NOT package IN_LIST role_tools AND NOT row))
     fib_report_refuse("The software bill cannot name ${package}: it names Debian packages, with \
 their licences in third-party-licences.txt, and libraries of the system.")
+  elseif(package IN_LIST role_tools)
+    list(REMOVE_ITEM role_tools "${package}")
+    string(APPEND formulation ",\n      {\"type\": \"application\", \"bom-ref\": \"build:${ref}\", ${members}}")
+    string(APPEND graph ",\n    {\"ref\": \"build:${ref}\", \"dependsOn\": []}")
+    continue()
   endif()
-endmacro()
-set(formulation)
-set(licensed FALSE)
-foreach(package IN LISTS role_tools)
-  fib_report_package("${package}")
-  string(APPEND formulation "      {\"type\": \"application\", ${members}},\n")
-endforeach()
-set(components)
-set(refs)
-set(licensed TRUE)
-foreach(package IN LISTS role_linked role_loaded)
-  fib_report_package("${package}")
   set(shipped false)
   if(package IN_LIST role_linked)
     set(shipped true)
   endif()
-  fib_report_quote(licence "${fib_report_licence_${deb}}")
-  string(APPEND components "    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
-\"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]},\n")
-  string(APPEND refs "\"${ref}\", ")
+  fib_report_quote(licence "${fib_report_licence_${row}}")
+  string(APPEND components ",\n    {\"type\": \"library\", \"bom-ref\": \"${ref}\", ${members}, \
+\"licenses\": [{\"expression\": ${licence}}], ${required}: \"${shipped}\"}]}")
+  string(APPEND refs ", \"${ref}\"")
+  string(APPEND graph ",\n    {\"ref\": \"${ref}\", \"dependsOn\": []}")
 endforeach()
 if(system)
-  string(APPEND components "    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \
-\"name\": \"Windows\", ${required}: \"false\"}], \"components\": [\n")
+  set(parts)
   foreach(library IN LISTS system)
     fib_report_quote(ref "${library}")
-    string(APPEND components "      {\"type\": \"library\", \"bom-ref\": ${ref}, \"name\": ${ref}, \
-${required}: \"false\"}]},\n")
-    string(APPEND refs "${ref}, ")
+    string(APPEND parts ",\n      {\"type\": \"library\", \"bom-ref\": ${ref}, \"name\": ${ref}, \
+${microsoft}, ${required}: \"false\"}]}")
+    string(APPEND refs ", ${ref}")
+    string(APPEND graph ",\n    {\"ref\": ${ref}, \"dependsOn\": []}")
   endforeach()
-  string(REGEX REPLACE ",\n$" "\n    ]}" components "${components}")
+  string(SUBSTRING "${parts}" 1 -1 parts)
+  string(APPEND components ",\n    {\"type\": \"operating-system\", \"bom-ref\": \"windows\", \
+\"name\": \"Windows\", ${microsoft}, ${required}: \"false\"}], \"components\": [${parts}\n    ]}")
+  string(APPEND graph ",\n    {\"ref\": \"windows\", \"dependsOn\": []}")
 endif()
 
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}") # the date of string(TIMESTAMP)
@@ -146,9 +195,9 @@ string(TIMESTAMP date "%Y-%m-%dT%H:%M:%SZ" UTC)
 file(SHA256 "${PACKAGE}" package_sum)
 string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME "${package_sum}" TYPE SHA1)
 file(SHA256 "${EXECUTABLE}" sum)
-foreach(list components formulation refs)
-  string(REGEX REPLACE ",[ \n]*$" "" ${list} "${${list}}")
-endforeach()
+string(SUBSTRING "${components}" 1 -1 components) # each list but its first ","
+string(SUBSTRING "${formulation}" 1 -1 formulation)
+string(SUBSTRING "${refs}" 2 -1 refs)
 set(supplier "{\"name\": ${who}, \"contact\": [{\"email\": ${email}}]}")
 file(WRITE "${OUTPUT}.new" "{
   \"$schema\": \"http://cyclonedx.org/schema/bom-1.6.schema.json\",
@@ -159,10 +208,10 @@ file(WRITE "${OUTPUT}.new" "{
     \"authors\": [{\"name\": ${who}, \"email\": ${email}}], \"supplier\": ${supplier},
     \"component\": {\"type\": \"application\", \"bom-ref\": \"${name}\", \"supplier\": ${supplier}, \
 \"name\": \"${name}\", \"version\": \"${version}\", \"purl\": \"${purl}\", \"licenses\": [{\"expression\": \"MIT\"}], \
-\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]}},
-  \"components\": [\n${components}\n  ],
-  \"dependencies\": [{\"ref\": \"${name}\", \"dependsOn\": [${refs}]}],
-  \"formulation\": [{\"bom-ref\": \"build\", \"components\": [\n${formulation}\n  ]}]
+\"hashes\": [{\"alg\": \"SHA-256\", \"content\": \"${sum}\"}]${state}}},
+  \"components\": [${components}\n  ],
+  \"dependencies\": [\n    {\"ref\": \"${name}\", \"dependsOn\": [${refs}]}${graph}\n  ],
+  \"formulation\": [{\"bom-ref\": \"build\", \"components\": [${formulation}\n  ]}]
 }
 ")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")

@@ -37,13 +37,18 @@ rm=$1 mv=$2 zip=$3 bill=$4
   endif()
 endfunction()
 
-# fib_report_quote(VARIABLE VALUE): VALUE in double quotes, a backslash, a
-# quote and control characters escaped as in C, so that it reads as given.
+# fib_report_quote(VARIABLE VALUE): VALUE as a JSON string: in double
+# quotes, a backslash, a quote and each control character escaped, so that
+# it reads as given (a message quotes so too).
 function(fib_report_quote variable value)
   string(REPLACE "\\" "\\\\" value "${value}")
   string(REPLACE "\"" "\\\"" value "${value}")
-  string(REPLACE "\n" "\\n" value "${value}")
-  string(REPLACE "\r" "\\r" value "${value}")
-  string(REPLACE "\t" "\\t" value "${value}")
+  foreach(code RANGE 1 31)
+    string(ASCII ${code} character)
+    math(EXPR high "${code} / 16")
+    math(EXPR low "${code} % 16" OUTPUT_FORMAT HEXADECIMAL)
+    string(REPLACE "0x" "" low "${low}")
+    string(REPLACE "${character}" "\\u00${high}${low}" value "${value}")
+  endforeach()
   set(${variable} "\"${value}\"" PARENT_SCOPE)
 endfunction()

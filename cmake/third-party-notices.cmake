@@ -1,15 +1,15 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: the fib-report authors
 #
-# Run with cmake -P after provenance.cmake: writes to OUTPUT, with NEWLINE
-# (CRLF or LF) line ends, the notices that the licences of the code linked
-# into PROGRAM (the PROVENANCE's "linked" lines) ask a binary to carry: the
-# Debian copyright file of each package that the TABLE marks "notice". A
-# package missing from the table stops the build, so that a new toolchain
-# cannot ship code nobody has looked at; so does one that asks, unless the
-# package SHIPs the notices. No path, no time.
+# Run with cmake -P after each link: writes to OUTPUT the notices that the
+# licences of the code linked into PROGRAM (as its link MAP names it) ask a
+# binary to carry: the Debian copyright file of each package that the TABLE
+# marks "notice". A package that the table does not judge stops the build,
+# so that a new toolchain cannot ship code nobody has looked at; so does
+# one that asks, unless the package SHIPs the notices. No path, no time.
 
-cmake_minimum_required(VERSION 3.19)
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/dpkg.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/third-party.cmake)
 
 # A failed run leaves no notices, so that the next build runs it again
@@ -18,24 +18,23 @@ file(REMOVE "${OUTPUT}")
 fib_report_licences("${TABLE}")
 
 # What the link put in, by package.
-fib_report_provenance("${PROVENANCE}")
+fib_report_map("${MAP}")
+fib_report_owners(owners ${fib_report_linked})
 set(packages)
-foreach(n IN LISTS fib_report_lines)
-  set(package "${fib_report_package_${n}}")
-  if(NOT fib_report_role_${n} STREQUAL "linked")
-    continue()
-  elseif(package STREQUAL "-")
-    message(FATAL_ERROR "${fib_report_path_${n}} is linked into ${PROGRAM}, and no Debian package "
+foreach(file package IN ZIP_LISTS fib_report_linked owners)
+  if(package STREQUAL "-")
+    message(FATAL_ERROR "${file} is linked into ${PROGRAM}, and no Debian package "
       "owns it: its licence is unknown, so no notice can be written for it.")
   endif()
   list(APPEND packages "${package}")
-  string(APPEND from_${package} "\n  ${fib_report_path_${n}}")
+  string(APPEND from_${package} "\n  ${file}")
 endforeach()
 list(REMOVE_DUPLICATES packages)
 
 # Each package's verdict, from the table: notice, none or unknown.
 foreach(package IN LISTS packages)
-  list(APPEND verdict_is_${fib_report_verdict_${package}} "${package}")
+  fib_report_row(row "${package}")
+  list(APPEND verdict_is_${fib_report_verdict_${row}} "${package}")
 endforeach()
 set(noticed ${verdict_is_notice})
 if(verdict_is_)
@@ -72,10 +71,8 @@ foreach(package IN LISTS noticed)
     "Its copyright file, ${copyright}:\n${rule}\n\n${notice}")
 endforeach()
 string(REPLACE "\r\n" "\n" text "${text}")
-if(NEWLINE STREQUAL "CRLF")
+if(SHIPPED) # in the ZIP, beside the other text files, with Windows' line ends
   string(REPLACE "\n" "\r\n" text "${text}")
-elseif(NOT NEWLINE STREQUAL "LF")
-  message(FATAL_ERROR "NEWLINE is CRLF or LF, not ${NEWLINE}")
 endif()
 file(WRITE "${OUTPUT}.new" "${text}")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")

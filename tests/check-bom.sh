@@ -4,21 +4,37 @@
 #
 # Checks the software bill, NAME.cdx.json, beside each package NAME.zip or
 # NAME.deb in DIR: package.make's ZIP, or the release's two. CycloneDX's
-# strict 1.6 validator must pass it, and each licence be an SPDX expression.
-# Then every claim must be what another source says (sha256sum, dpkg,
-# objdump, CMake, debian/control's Maintainer, the licence table): it lists
-# what the program holds and loads, and no other component or part, and
-# names no path, host or user.
+# strict 1.6 validator must pass it, where Debian has it (from 13 on), and
+# each licence be an SPDX expression. Then every claim must be what another
+# source says (sha256sum, dpkg, objdump, CMake, debian/control's
+# Maintainer, the licence table, git): it lists what the program holds and
+# loads, and no other component or part, each with its supplier and its
+# entry in the dependency graph, and names no path, host or user. With
+# SOURCE, the tree that the package was built from, it says whether that
+# tree differs from its commit, as git says.
 
-usage="CMAKE TABLE DIR EPOCH"
+usage="CMAKE TABLE DIR EPOCH [SOURCE]"
 . "$(dirname "$0")/lib.sh"
-[ $# -eq 4 ] || usage
-cmake=$1 table=$2 dir=$(cd "$3" && pwd) epoch=$4 || exit 1
+[ $# -eq 4 ] || [ $# -eq 5 ] || usage
+cmake=$1 table=$2 dir=$(cd "$3" && pwd) epoch=$4 source=${5-} || exit 1
+need python3
+validator=yes
 python3 -c 'import cyclonedx.validation.json, jsonschema' 2>/dev/null ||
-	skip "the CycloneDX validator needs python3-cyclonedx-lib and python3-jsonschema"
+	validator="no (CycloneDX's validator needs python3-cyclonedx-lib and python3-jsonschema)"
+echo "CycloneDX's validator: $validator"
 distro=debian-$(os_release VERSION_ID)
 maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
 licences "$table" >"$tmp/licences" || exit 1
+state=
+if [ -n "$source" ] && [ -e "$source/.git" ]; then
+	if changed=$(git -C "$source" status --porcelain --untracked-files=no 2>/dev/null); then
+		changed=$(printf '%s\n' "$changed" | cut -c 4- | paste -s -d , | sed 's/,/, /g')
+		state=${changed:+modified: $changed}
+	else
+		state="unknown: git status failed"
+	fi
+	echo "the tree that was packaged: ${state:-its commit}"
+fi
 
 # check PACKAGE: checks the bill beside PACKAGE, in a shell of its own.
 check() (
@@ -29,7 +45,7 @@ check() (
 	[ -f "$bom" ] || { fail "no software bill $b beside $package"; exit 1; }
 	# What differs between the kinds: the name, version and URL of the
 	# package, its compiler's target, the start files that the link puts in
-	# (as the provenance's "linked" lines name them), and where the program is.
+	# (as the link map names them), and where the program is.
 	case $package in
 	*.zip)
 		version=${top#fib-report-} system=${top##*-}
@@ -40,7 +56,7 @@ check() (
 		;;
 	*.deb)
 		version=$(dpkg-deb --field "$1" Version) arch=$(dpkg-deb --field "$1" Architecture)
-		main="deb debian fib-report $version arch=$arch&distro=$distro"
+		main="deb fib-report fib-report $version arch=$arch&distro=$distro"
 		target=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
 		starts="Scrt1.o crtbeginS.o" where=usr/bin/fib-report
 		dpkg-deb -x "$1" "$tmp/$top" || { fail "dpkg-deb cannot unpack $package"; exit 1; }
@@ -52,20 +68,36 @@ check() (
 
 	# What the bill says, a claim a line, once the validator has passed it;
 	# "bad ..." for what is wrong in itself.
-	python3 - "$bom" >"$tmp/said" <<'EOF'
+	python3 - "$bom" "$validator" >"$tmp/said" <<'EOF'
 import getpass, json, socket, sys
-from cyclonedx.schema import SchemaVersion
-from cyclonedx.spdx import is_expression
-from cyclonedx.validation.json import JsonStrictValidator
-from packageurl import PackageURL
+from urllib.parse import unquote
 
 text = open(sys.argv[1], encoding="utf-8").read()
-error = JsonStrictValidator(SchemaVersion.V1_6).validate_str(text)
-if error is not None:
-    print("invalid:", error)
-    sys.exit(1)
+if sys.argv[2] == "yes":
+    from cyclonedx.schema import SchemaVersion
+    from cyclonedx.spdx import is_expression
+    from cyclonedx.validation.json import JsonStrictValidator
+    error = JsonStrictValidator(SchemaVersion.V1_6).validate_str(text)
+    if error is not None:
+        print("invalid:", error)
+        sys.exit(1)
+else:
+    def is_expression(expression):
+        return True
 bom = json.loads(text)
-meta, refs = bom["metadata"], set()
+meta, refs, graph = bom["metadata"], set(), {}
+
+
+def purl_of(text):
+    """type, namespace, name, version and qualifiers of a package URL"""
+    scheme, _, rest = text.partition(":")
+    rest, _, qualifiers = rest.partition("?")
+    path, _, version = rest.rpartition("@")
+    kind, *namespace, name = path.split("/")
+    if scheme != "pkg" or not version:
+        print("bad package URL:", text)
+    pairs = dict(pair.split("=", 1) for pair in qualifiers.split("&") if pair)
+    return kind, "/".join(namespace) or "-", unquote(name), unquote(version), pairs
 
 
 def entity(who, email):
@@ -80,19 +112,20 @@ def components(kind, items, within):
         for expression in licences:
             if not is_expression(expression):
                 print("bad licence, not an SPDX expression:", expression)
+        supplier = item.get("supplier", {}).get("name", "none")
         if "purl" in item:
-            purl = PackageURL.from_string(item["purl"])
-            if (purl.type, purl.namespace, purl.name, purl.version) != ("deb", "debian", item["name"], item["version"]):
+            kind_, namespace, name, version, qualifiers = purl_of(item["purl"])
+            if (kind_, namespace, name, version) != ("deb", "debian", item["name"], item["version"]):
                 print("bad package URL, of another package:", item["purl"])
-            print(kind, purl.name, purl.version, purl.qualifiers.get("arch"), purl.qualifiers.get("distro"),
-                  shipped, ",".join(licences) or "-")
+            print(kind, name, version, qualifiers.get("arch"), qualifiers.get("distro"),
+                  shipped, ",".join(licences) or "-", supplier)
         else:
-            print("part", within, item["type"], item["name"], item.get("scope"), shipped)
+            print("part", within, item["type"], item["name"], item.get("scope"), shipped, supplier)
         components(kind, item.get("components", []), item["name"])
 
 
 main = meta["component"]
-purl = PackageURL.from_string(main.get("purl", "pkg:generic/none"))
+kind, namespace, name, version, qualifiers = purl_of(main.get("purl", "pkg:generic/none@-"))
 print("serial", bom["serialNumber"])
 print("date", meta["timestamp"])
 for who in meta.get("authors", []):
@@ -101,16 +134,27 @@ for who in meta.get("supplier"), main.get("supplier"):
     print("supplier", entity(who or {}, ([c.get("email") for c in (who or {}).get("contact", [])] or [None])[0]))
 for tool in meta.get("tools", {}).get("components", []):
     print("tool", tool["name"], tool.get("version"))
-print("main", purl.type, purl.namespace or "-", purl.name, purl.version,
-      "&".join("%s=%s" % pair for pair in sorted(purl.qualifiers.items())) or "-", main.get("version"),
+print("main", kind, namespace, name, version,
+      "&".join("%s=%s" % pair for pair in sorted(qualifiers.items())) or "-", main.get("version"),
       " ".join(h["alg"] + ":" + h["content"] for h in main["hashes"]))
+print("source", {p["name"]: p["value"] for p in main.get("properties", [])}.get("fib-report:source", "-"))
 components("component", bom["components"], "-")
 for formula in bom["formulation"]:
     components("build", formula["components"], "-")
 for entry in bom["dependencies"]:
+    if entry["ref"] in graph:
+        print("bad dependency graph, two entries of", entry["ref"])
+    graph[entry["ref"]] = entry.get("dependsOn")
     for ref in [entry["ref"]] + entry.get("dependsOn", []):
         if ref not in refs | {main["bom-ref"]}:
             print("bad reference, to no component:", ref)
+for ref in sorted(refs - set(graph)):
+    print("bad dependency graph, no entry of", ref)
+for ref, on in sorted(graph.items()):
+    if on is None:
+        print("bad dependency graph, no dependsOn in the entry of", ref)
+    elif ref != main["bom-ref"] and on:
+        print("bad dependency graph, %s depends on %s" % (ref, on))
 
 
 def strings(value):
@@ -150,7 +194,9 @@ EOF
 	done
 
 	# Each Debian package, as dpkg has it, with the licence table's licence.
-	grep '^component \|^build ' "$tmp/said" | while read -r kind name v arch of shipped licence; do
+	grep '^component \|^build ' "$tmp/said" | while read -r kind name v arch of shipped rest; do
+		licence=${rest% *} supplier=${rest##* }
+		[ "$supplier" = Debian ] || echo "FAIL: $b: $name: supplied by $supplier, not Debian"
 		have="$(installed "$name" Version) $(installed "$name" Architecture)"
 		[ "$have" = "$v $arch" ] || echo "FAIL: $b: $name $v for $arch, and dpkg has $have"
 		[ "$of" = "$distro" ] || echo "FAIL: $b: $name of $of, not $distro"
@@ -159,7 +205,7 @@ EOF
 		component/true | component/false) ;;
 		*) echo "FAIL: $b: $name: $kind, shipped $shipped" ;;
 		esac
-		want=$(awk -v name="$name" '$1 == name { sub(/^[^ ]+ [^ ]+ /, ""); print }' "$tmp/licences")
+		want=$(licence_of "$table" "$name" | cut -d ' ' -f 3-)
 		[ "$licence" = "$want" ] || echo "FAIL: $b: $name: licence $licence, and the licence table says ${want:-none}"
 	done | grep . && failed=1
 	# What the program holds and loads, and nothing else: the packages
@@ -179,8 +225,8 @@ EOF
 		done
 		grep -v ' ' "$tmp/imports" | case $package in
 		*.zip)
-			echo "part - operating-system Windows required false"
-			sed 's/^/part Windows library /; s/$/ required false/'
+			echo "part - operating-system Windows required false Microsoft"
+			sed 's/^/part Windows library /; s/$/ required false Microsoft/'
 			;;
 		*.deb) while read -r library; do runtime "$library" false; done ;;
 		esac
@@ -189,7 +235,15 @@ EOF
 		{ fail "$b: not what the program holds and loads (-: as dpkg, the compiler and objdump say; +: as it says):" &&
 			sed -n '3,$p' "$tmp/diff"; }
 
-	[ "$failed" -eq 0 ] && echo "$b: valid CycloneDX 1.6; every claim as the package, dpkg, objdump and debian/control say"
+	# The tools: the compiler's package and CMake's, as dpkg has them.
+	for tool in "$(command -v "$compiler")" "$(command -v "$cmake")"; do
+		owner=$(owners "$tool")
+		grep -q "^build ${owner%:*} $(version "$owner") " "$tmp/said" ||
+			fail "$b: its formulation does not name ${owner:-the package of $tool}, whose $tool built it"
+	done
+	[ -z "$source" ] || says "source ${state:--}"
+
+	[ "$failed" -eq 0 ] && echo "$b: every claim as the package, dpkg, objdump, git and debian/control say; CycloneDX's validator: ${validator%% *}"
 	exit $failed
 )
 

@@ -5,8 +5,8 @@
 # Checks that the generator changes nothing that the build gives: builds
 # SOURCE with Unix Makefiles for every build type, with Ninja for TYPE and
 # with Ninja Multi-Config for every type at once, packages each, and
-# compares the packages and bills byte for byte, and the provenance but for
-# its build tool, with the Makefiles build's.
+# compares the packages byte for byte, and the bills but for their build
+# tool, with the Makefiles build's.
 #
 # CMAKE_ARGUMENTs configure every build (the toolchain, compiler and flags
 # of the build under test).
@@ -27,7 +27,8 @@ types="Debug Release RelWithDebInfo MinSizeRel"
 
 # build NAME GENERATOR TYPES CMAKE_ARGUMENT...: configures $tmp/NAME with
 # GENERATOR, builds and packages each of TYPES into $tmp/NAME/out-TYPE,
-# with its provenance there but for the build tool's line.
+# the bill there but for the lines of the build tool (make, ninja-build),
+# which the formulation names.
 build() {
 	dir=$tmp/$1 generator=$2 configs=$3
 	shift 3
@@ -37,11 +38,12 @@ build() {
 	esac
 	cmake -S "$source" -B "$dir" -G "$generator" -DBUILD_TESTING=OFF "$@" >"$dir.log" 2>&1 || return 1
 	for config in $configs; do
-		provenance=$dir/fib-report.provenance
-		case $generator in *Multi-Config) provenance=$dir/$config/fib-report.provenance ;; esac
 		cmake --build "$dir" --config "$config" >>"$dir.log" 2>&1 &&
-			cpack --config "$dir/CPackConfig.cmake" -C "$config" -B "$dir/out-$config" >>"$dir.log" 2>&1 &&
-			grep -v '^build-tool ' "$provenance" >"$dir/out-$config/provenance" || return 1
+			cpack --config "$dir/CPackConfig.cmake" -C "$config" -B "$dir/out-$config" >>"$dir.log" 2>&1 || return 1
+		for bill in "$dir/out-$config"/*.cdx.json; do
+			grep -q -e '/make@' -e '/ninja-build@' "$bill" &&
+				grep -v -e '/make@' -e '/ninja-build@' "$bill" >"$bill.new" && mv "$bill.new" "$bill" || return 1
+		done
 		rm -rf "$dir/out-$config/_CPack_Packages"
 	done
 }

@@ -3,30 +3,36 @@
 # SPDX-FileCopyrightText: the fib-report authors
 #
 # Checks that a package carries the notices that the licences of the code
-# in its program ask for: every package that the build's provenance names
-# and that the licence table marks "notice" must have its Debian copyright
-# file, whole and line for line, in the package's notices file. A package
-# that ships no notices file may name none such.
+# in its program ask for: every package that owns what the link MAP says
+# the linker put in, and that the licence table marks "notice", must have
+# its Debian copyright file, whole and line for line, in the package's
+# notices file. A package that ships no notices file may name none such.
 
-usage="PROVENANCE TABLE CMAKE PACKAGE_DIR"
+usage="MAP TABLE CMAKE PACKAGE_DIR"
 . "$(dirname "$0")/lib.sh"
 [ $# -eq 4 ] || usage
-provenance=$1 table=$2 cmake=$3
+map=$1 table=$2 cmake=$3
+need dpkg-query dpkg
 package=$(packaged "$4") || exit 1
 unpack "$4/$package" "$tmp/unpacked" || exit 1
 notices=$(find "$tmp/unpacked" -name THIRD-PARTY-NOTICES.txt)
 echo "$package holds ${notices:-no notices}"
 
-[ -f "$provenance" ] || { fail "no provenance $provenance"; exit 1; }
-while provenance_line; do
-	[ "$owner" = - ] || echo "$owner"
-done <"$provenance" >"$tmp/named"
+linked "$map" >"$tmp/linked" || exit 1
+while IFS= read -r file; do
+	owner=$(owners "${file%(*}")
+	[ -n "$owner" ] || fail "no Debian package owns $file, which the program holds" >&2
+	echo "$owner"
+done <"$tmp/linked" >"$tmp/named"
 sort -u "$tmp/named" >"$tmp/packages"
-[ -s "$tmp/packages" ] || fail "$provenance names no package"
-licences "$table" >"$tmp/licences" || exit 1
-awk '$2 == "notice" { print $1 }' "$tmp/licences" | sort -u >"$tmp/noticed"
-[ -s "$tmp/noticed" ] || fail "$table marks no package \"notice\""
-for name in $(comm -12 "$tmp/packages" "$tmp/noticed"); do
+[ -s "$tmp/packages" ] || fail "$map names nothing linked in from a package"
+while read -r name; do
+	row=$(licence_of "$table" "$name") || exit 1
+	[ -n "$row" ] || fail "$name is linked in, and $table does not judge it" >&2
+	case $row in *' notice '*) echo "$name" ;; esac
+done <"$tmp/packages" >"$tmp/noticed"
+[ "$failed" -eq 0 ] || exit 1
+while read -r name; do
 	copyright=/usr/share/doc/$name/copyright
 	if [ -z "$notices" ]; then
 		fail "$name asks for its notice, and $package ships no notices"
@@ -44,5 +50,5 @@ for name in $(comm -12 "$tmp/packages" "$tmp/noticed"); do
 	else
 		fail "$package lacks $copyright, the notice that $name asks for"
 	fi
-done
+done <"$tmp/noticed"
 exit $failed

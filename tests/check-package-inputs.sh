@@ -7,20 +7,17 @@
 # earlier run (package.make's, dated EPOCH). A refused input, or a failure
 # at any stage of packaging, leaves nothing under the release's names, and
 # says why, quoting what it refuses as it was given; an accepted one gives
-# the dates it names, in the package and the bill. A row may give the
-# changelog's date in place of the source's: dpkg-parsechangelog says what
-# date dpkg-buildpackage reads from it.
+# the dates it names, in the package and the bill: SOURCE_DATE_EPOCH where
+# it is set, else the changelog's date, as dpkg-parsechangelog reads it.
 #
-# SETTINGS are the build's settings of its provenance step, with which the
-# rows of a compiler and a CMake that no package owns make their own.
-# EARLIEST and LATEST are the dates the package's format can hold, in
-# seconds since 1970; CPACK runs CPack on the build's configuration.
+# SETTINGS are the build's settings of its bill, from which the rows of a
+# compiler and a CMake that no package owns make their own.
 
-usage="CMAKE COMPILER SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST CPACK..."
+usage="CMAKE SETTINGS PACKAGE_DIR EPOCH EARLIEST LATEST CPACK..."
 . "$(dirname "$0")/lib.sh"
-[ $# -ge 8 ] || usage
-cmake=$1 compiler=$2 settings=$3 earlier=$4 epoch=$5 earliest=$6 latest=$7
-shift 7
+[ $# -ge 7 ] || usage
+cmake=$1 settings=$2 earlier=$3 epoch=$4 earliest=$5 latest=$6
+shift 6
 need dpkg-parsechangelog dpkg-dev
 
 package=$(packaged "$earlier") || exit 1
@@ -56,14 +53,16 @@ package() {
 
 printf '#!/bin/sh\nexit 1\n' >"$tmp/false" && chmod +x "$tmp/false" || exit 2
 # A compiler (one that runs the build's) and a CMake that no package owns,
-# in the provenance of the build.
+# in the settings of the build.
+compiler=$(sed -n 's/^set(COMPILER \[==\[\(.*\)\]==\])$/\1/p' "$settings")
 printf '#!/bin/sh\nexec "%s" "$@"\n' "$compiler" >"$tmp/compiler-copy" && chmod +x "$tmp/compiler-copy" &&
-	cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" || exit 2
-for tool in compiler cmake; do
-	variable=$(echo "$tool" | tr '[:lower:]' '[:upper:]')
-	"$cmake" -D SETTINGS="$settings" -D "$variable=$tmp/$tool-copy" -D OUTPUT="$tmp/$tool-copy.provenance" \
-		-P "$here/../cmake/provenance.cmake" || exit 2
-done
+	cp "$(readlink -f "$cmake")" "$tmp/cmake-copy" &&
+	sed "s|^set(COMPILER .*|set(COMPILER [==[$tmp/compiler-copy]==])|" "$settings" >"$tmp/compiler.cmake" &&
+	sed "s|^set(TOOLS \[==\[[^;]*|set(TOOLS [==[$tmp/cmake-copy|" "$settings" >"$tmp/cmake.cmake" || exit 2
+if cmp -s "$settings" "$tmp/compiler.cmake" || cmp -s "$settings" "$tmp/cmake.cmake"; then
+	fail "$settings names no compiler or no CMake to replace"
+	exit 1
+fi
 mkdir "$tmp/read-only" && chmod 555 "$tmp/read-only" || exit 2
 # root writes anywhere: it gives that right up for the read-only row.
 as_user=
@@ -112,51 +111,39 @@ while IFS='|' read -r row environment time cpack_args want; do
 done <<ROWS
 the changelog's date||||dated:$epoch
 SOURCE_DATE_EPOCH, as dpkg-buildpackage sets it|SOURCE_DATE_EPOCH=$epoch|||dated:$epoch
-empty SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=|||refused:SOURCE_DATE_EPOCH is "", not $epoch
-not a number|SOURCE_DATE_EPOCH=abc|||refused:SOURCE_DATE_EPOCH is "abc", not $epoch
-negative|SOURCE_DATE_EPOCH=-1|||refused:SOURCE_DATE_EPOCH is "-1", not $epoch
-leading zero|SOURCE_DATE_EPOCH=0$epoch|||refused:SOURCE_DATE_EPOCH is "0$epoch", not $epoch
-exponent|SOURCE_DATE_EPOCH=17e8|||refused:SOURCE_DATE_EPOCH is "17e8", not $epoch
-another date|SOURCE_DATE_EPOCH=$((epoch + 2))|||refused:SOURCE_DATE_EPOCH is "$((epoch + 2))", not $epoch
-far too large|SOURCE_DATE_EPOCH=99999999999999999999|||refused:SOURCE_DATE_EPOCH is "99999999999999999999", not $epoch
-a list separator|SOURCE_DATE_EPOCH=$epoch;1|||refused:SOURCE_DATE_EPOCH is "$epoch;1", not $epoch
-a backslash and a dollar|SOURCE_DATE_EPOCH=1\\\\2\$HOME|||refused:SOURCE_DATE_EPOCH is "1\\\\2\$HOME", not $epoch
-a newline and a quote|SOURCE_DATE_EPOCH=1\\n2"|||refused:SOURCE_DATE_EPOCH is "1\\n2\\"", not $epoch
-earliest the format holds||Tue, 01 Jan 1980 00:00:00 +0000||dated:$earliest
-latest the format holds||Sat, 31 Dec 2107 23:59:59 +0000||dated:$latest
-before the format||Mon, 31 Dec 1979 23:59:59 +0000||refused:holds the dates from @$earliest to @$latest
-before the format, in its zone||Tue, 01 Jan 1980 00:59:59 +0100||refused:holds the dates from @$earliest to @$latest
-after the format||Sun, 01 Jan 2108 00:00:00 +0000||refused:holds the dates from @$earliest to @$latest
+SOURCE_DATE_EPOCH, another date|SOURCE_DATE_EPOCH=1700000000|||dated:1700000000
+SOURCE_DATE_EPOCH wins over the changelog|SOURCE_DATE_EPOCH=1700000000|Sat, 15 Nov 2025 00:30:00 +0130||dated:1700000000
+an odd second|SOURCE_DATE_EPOCH=1700000001|||dated:1700000001
+a leading zero|SOURCE_DATE_EPOCH=01700000000|||dated:1700000000
+empty SOURCE_DATE_EPOCH|SOURCE_DATE_EPOCH=|||refused:SOURCE_DATE_EPOCH is "": not a count of seconds
+not a number|SOURCE_DATE_EPOCH=abc|||refused:SOURCE_DATE_EPOCH is "abc": not a count of seconds
+negative|SOURCE_DATE_EPOCH=-1|||refused:SOURCE_DATE_EPOCH is "-1": not a count of seconds
+exponent|SOURCE_DATE_EPOCH=17e8|||refused:SOURCE_DATE_EPOCH is "17e8": not a count of seconds
+a fraction|SOURCE_DATE_EPOCH=1700000000.5|||refused:SOURCE_DATE_EPOCH is "1700000000.5": not a count of seconds
+far too large|SOURCE_DATE_EPOCH=99999999999999999999|||refused:SOURCE_DATE_EPOCH is @99999999999999999999: a ZIP package holds the dates from @$earliest to @$latest
+after the format|SOURCE_DATE_EPOCH=$((latest + 1))|||refused:SOURCE_DATE_EPOCH is @$((latest + 1)): a ZIP package holds the dates from @$earliest to @$latest
+before the format|SOURCE_DATE_EPOCH=$((earliest - 1))|||refused:SOURCE_DATE_EPOCH is @$((earliest - 1)): a ZIP package holds
+a list separator|SOURCE_DATE_EPOCH=$epoch;1|||refused:SOURCE_DATE_EPOCH is "$epoch;1": not a count of seconds
+a backslash and a dollar|SOURCE_DATE_EPOCH=1\\\\2\$HOME|||refused:SOURCE_DATE_EPOCH is "1\\\\2\$HOME": not a count of seconds
+a newline and a quote|SOURCE_DATE_EPOCH=1\\n2"|||refused:SOURCE_DATE_EPOCH is "1\\u000a2\\"": not a count of seconds
+earliest the format holds||Tue, 01 Jan 1980 12:01:00 +0000||dated:$earliest
+latest the format holds||Sun, 07 Feb 2106 06:28:15 +0000||dated:$latest
+before the format||Tue, 01 Jan 1980 12:00:59 +0000||refused:holds the dates from @$earliest to @$latest
+before the format, in its zone||Tue, 01 Jan 1980 13:00:59 +0100||refused:holds the dates from @$earliest to @$latest
+after the format||Sun, 07 Feb 2106 06:28:16 +0000||refused:holds the dates from @$earliest to @$latest
 odd second||Fri, 14 Nov 2025 22:13:21 +0000||dated:$(timestamp "Fri, 14 Nov 2025 22:13:21 +0000")
 a zone ahead, the day before in UTC||Sat, 15 Nov 2025 00:30:00 +0130||dated:$(timestamp "Sat, 15 Nov 2025 00:30:00 +0130")
 a zone behind, the day after in UTC||Fri, 14 Nov 2025 23:30:01 -0800||dated:$(timestamp "Fri, 14 Nov 2025 23:30:01 -0800")
 a day that no month has||Sat, 31 Feb 2026 00:00:00 +0000||refused:debian/changelog's date "Sat, 31 Feb 2026 00:00:00 +0000" is not a date
-a compiler that no package owns|||-D CPACK_FIB_REPORT_PROVENANCE=$tmp/compiler-copy.provenance|refused:No Debian package owns $tmp/compiler-copy
-a CMake that no package owns|||-D CPACK_FIB_REPORT_PROVENANCE=$tmp/cmake-copy.provenance|refused:No Debian package owns $tmp/cmake-copy
-a missing archiver|||-D CPACK_FIB_REPORT_zip=$tmp/none|refused:not found: packaging runs it (apt-get install
-an archiver that fails|||-D CPACK_FIB_REPORT_zip=$tmp/false|refused:failed (
+a compiler that no package owns|||-D CPACK_FIB_REPORT_SETTINGS=$tmp/compiler.cmake|refused:No Debian package owns $tmp/compiler-copy
+a CMake that no package owns|||-D CPACK_FIB_REPORT_SETTINGS=$tmp/cmake.cmake|refused:No Debian package owns $tmp/cmake-copy
+no settings of the build|||-D CPACK_FIB_REPORT_SETTINGS=$tmp/none.cmake|refused:No $tmp/none.cmake: the software bill names what built the package from it
+a missing normaliser|||-D CPACK_FIB_REPORT_strip-nondeterminism=$tmp/none|refused:not found: packaging runs it (apt-get install
+a normaliser that fails|||-D CPACK_FIB_REPORT_strip-nondeterminism=$tmp/false|refused:strip-nondeterminism failed (
 an objdump that fails|||-D CPACK_FIB_REPORT_OBJDUMP=$(command -v false)|refused:The software bill needs the imports of
 a read-only output folder|||-D CPACK_OUTPUT_FILE_PREFIX=$tmp/read-only|refused:Cannot change the package in the output folder $tmp/read-only
 ROWS
 [ -z "$(ls -A "$tmp/read-only")" ] || fail "a read-only output folder: it holds $(ls -A "$tmp/read-only")"
-
-# The archivers' own settings. Through an env that passes the environment
-# on, each changes the package, so that the row can fail; through the real
-# one, none does.
-# shellcheck disable=SC2016 # the script's own "$1" and "$@"
-printf '#!/bin/sh\n[ "$1" = -i ] && shift\nexec env "$@"\n' >"$tmp/env-passing" &&
-	chmod +x "$tmp/env-passing" || exit 2
-for setting in ZIPOPT=-0 ZIP=-0; do
-	n=$((n + 1))
-	package "$tmp/row$n" "$setting" -- "$@" ||
-		fail "$setting: cpack failed: $(cat "$tmp/row$n.log")"
-	cmp -s "$earlier/$package" "$tmp/row$n/$package" || fail "$setting changes $package"
-	n=$((n + 1))
-	package "$tmp/row$n" "$setting" -- "$@" -D CPACK_FIB_REPORT_env="$tmp/env-passing" ||
-		fail "$setting, passed on: cpack failed: $(cat "$tmp/row$n.log")"
-	! cmp -s "$earlier/$package" "$tmp/row$n/$package" ||
-		fail "$setting would not change $package even if the archivers saw it: the row cannot fail"
-done
 
 [ "$failed" -eq 0 ] && echo "$n packaging runs as expected"
 exit $failed

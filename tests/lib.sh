@@ -80,13 +80,13 @@ unpack() {
 	}
 }
 # undated DIR EPOCH: the files in DIR that a package made with
-# SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself, or in a ZIP
-# ($package ends in .zip), whose times have a two-second grain, the even
-# second at or just before it.
+# SOURCE_DATE_EPOCH=EPOCH does not date so: EPOCH itself or, in a ZIP
+# ($package ends in .zip), whose DOS times have a two-second grain beside
+# their exact UTC one, the even second at or just before it.
 undated() {
-	want=$2
-	case $package in *.zip) want=$(($2 - $2 % 2)) ;; esac
-	(cd "$1" && find . -type f \( ! -newermt "@$((want - 1))" -o -newermt "@$want" \))
+	from=$2
+	case $package in *.zip) from=$(($2 - $2 % 2)) ;; esac
+	(cd "$1" && find . -type f \( ! -newermt "@$((from - 1))" -o -newermt "@$2" \))
 }
 # owners FILE: the Debian packages that own FILE, as dpkg has them: it is
 # asked for every file of that name, and the one that is not a link itself
@@ -111,34 +111,29 @@ version() {
 	installed "$1" Version
 }
 # The readers below say a failure on standard error, as their output is
-# read. provenance_line: reads the next line "ROLE PACKAGE VERSION PATH" of a
-# provenance (cmake/provenance.cmake says what they are) from standard
-# input into $role, $owner, $version and $path: the path is all after the
-# third space, whatever it holds. It returns 1 at the end, and at a line of
-# another form, which fails: "while provenance_line; do ...; done <FILE".
-provenance_line() {
-	while IFS= read -r line; do
-		role=${line%% *} rest=${line#* }
-		owner=${rest%% *} rest=${rest#* }
-		version=${rest%% *} path=${rest#* }
-		case $role in type | flag) continue ;; '' | *[!a-z-]*) role= ;; esac
-		case $path in /*) ;; *) role= ;; esac
-		if [ -n "$role" ] && [ -n "$owner" ] && [ -n "$version" ]; then
-			return 0
-		fi
-		fail "not \"ROLE PACKAGE VERSION PATH\": $line" >&2
-		return 1
-	done
-	return 1
+# read. linked MAP: what GNU ld's link map MAP says that it put into the
+# program, a line each, by its real path: each object, and each archive
+# member as "ARCHIVE(MEMBER)", that the map names by an absolute path (the
+# build tree's own are relative).
+linked() {
+	[ -f "$1" ] || { fail "no link map $1" >&2; return 1; }
+	grep -o '\(^\|[ 	(]\)/[^ 	()]*\(([^()]*)\)\{0,1\}' "$1" | sed 's/^[ 	(]//' | grep -e '\.o$' -e '\.obj$' -e ')$' | sort -u |
+		while IFS= read -r found; do
+			member=
+			case $found in *')') member="(${found##*(}" found=${found%(*} ;; esac
+			echo "$(readlink -f -- "$found")$member"
+		done | sort -u
 }
 # licences TABLE: the rows of the licence table,
-# cmake/third-party-licences.txt, as "PACKAGE VERDICT LICENCE". A row of
-# another form fails.
+# cmake/third-party-licences.txt, as "PACKAGE VERDICT LICENCE", PACKAGE a
+# family's name where "*" stands for a version. A row of another form
+# fails. licence_of TABLE NAME: the row, so, that judges the package NAME:
+# the first whose name, or family, is NAME's.
 licences() {
 	while IFS= read -r row; do
 		case $row in '' | '#'*) continue ;; esac
 		name=${row%% *} rest=${row#* } verdict=${rest%% *} rest=${rest#* }
-		case $name in '' | *[!a-z0-9+.-]*) verdict= ;; esac
+		case $name in '' | *[!a-z0-9+.*-]*) verdict= ;; esac
 		case $rest in [!\ :]*': '?*) ;; *) verdict= ;; esac
 		case $verdict in
 		notice | none) echo "$name $verdict ${rest%%: *}" ;;
@@ -148,6 +143,14 @@ licences() {
 			;;
 		esac
 	done <"$1"
+}
+licence_of() {
+	licences "$1" | while read -r name rest; do
+		pattern=$(printf '%s\n' "$name" | sed 's/[.+]/[&]/g; s/[*]/[0-9][0-9.]*/g')
+		printf '%s\n' "$2" | grep -qx -- "$pattern" || continue
+		echo "$name $rest"
+		break
+	done
 }
 # imports OBJDUMP FILE: the libraries that FILE loads, one a line, as its
 # ELF NEEDED entries or PE import table name them (objdump -p); in a PE
