@@ -4,20 +4,30 @@
 #
 # Checks a release as anyone can: rebuilds this checkout's commit as
 # debian/rules builds a release, without the tests, in a clean root of the
-# Debian release that the release's .buildinfo names, with exactly the
-# versions it lists, and compares every file it lists (the .dsc, the .deb,
-# the ZIP, the bills) and the .dsc's source tarball with those in DIR. The
-# root, made by mmdebstrap in memory, goes when done, at once on a signal;
-# the build in it runs unprivileged. Nothing on this system changes: files
-# that differ are left in DIR/rebuilt, owned by DIR's owner.
+# Debian release that the release's .buildinfo names, with the packages it
+# lists, each pinned to its listed version, and compares every file it
+# lists (the .dsc, the .deb, the ZIP, the bills) and the .dsc's source
+# tarball with those in DIR. A pin gets a version only from an archive that
+# has it: the root's versions are then compared with the listed ones, and
+# each package that differs is named, with both versions, in a warning
+# ("W: "), whether or not the files are the same. The root, made by
+# mmdebstrap in memory, goes when done, at once on a signal; the build in
+# it runs unprivileged. Nothing on this system changes: files that differ
+# are left in DIR/rebuilt, owned by DIR's owner.
 #
 # DIR holds one .buildinfo and the files that it and its .dsc list. Run it
 # as root or through sudo, from a checkout of the release's tag, v<version>,
 # on Debian 12 or 13: either can check either. The packages come from the
 # archives that this system's apt sources name (the release's main, updates
-# and, if named, security suites); for a version that has left them, set
-# MIRROR and SECURITY_MIRROR to Debian's snapshot archive for a day after
-# the build.
+# and, if named, security suites), or from MIRROR and SECURITY_MIRROR where
+# they are set (an empty SECURITY_MIRROR leaves the security suite out).
+# For a version that has left the suites, set both to Debian's snapshot
+# archive (its debian and debian-security archives) at a time after the
+# build: the check names the time, a day after the record's Build-Date.
+# It ends with status 0 when every file is the rebuilt one, even where the
+# root was not the record's (which it warns of: the listed versions that
+# differ then do not change the files), and 1 when one is missing or
+# differs.
 
 usage="DIR (holding the release's .buildinfo and the files it lists)"
 . "$(dirname "$0")/lib.sh"
@@ -115,13 +125,13 @@ site() {
 	apt-get indextargets --no-release-info --format '$(SITE)' "Release: $1" 'Target-Of: deb' | head -n 1
 }
 mirror=${MIRROR:-$(site "$system")}
-security=${SECURITY_MIRROR:-$(site "$system-security")}
+security=${SECURITY_MIRROR-$(site "$system-security")}
 [ -n "$mirror" ] || { fail "the apt sources of this system name no archive for $system: set MIRROR"; exit 2; }
 suites="deb $mirror $codename main|deb $mirror $codename-updates main"
 if [ -n "$security" ]; then
 	suites="$suites|deb $security $codename-security main"
 else
-	echo "The apt sources of this system name no security archive: without it (SECURITY_MIRROR), a version from $codename-security cannot be installed."
+	echo "No security archive (SECURITY_MIRROR, or this system's apt sources): a version from $codename-security cannot be installed."
 fi
 
 # The source must be this commit's: the files of the source tarball that
@@ -169,6 +179,7 @@ TMPDIR=$tmp/root setsid unshare --pid --fork --kill-child sh -c 'trap "exit 143"
 	--variant=essential --architectures="$architectures" --include="$packages" \
 	--aptopt='APT::Get::allow-downgrades "true"' \
 	--setup-hook='mkdir -p "$1/etc/apt/preferences.d"' --setup-hook="copy-in $tmp/pins/release /etc/apt/preferences.d" \
+	--customize-hook="chroot \"\$1\" dpkg-query --show --showformat='\${db:Status-Abbrev} \${Package} \${Architecture} \${Version}\n' >$tmp/root-versions" \
 	--customize-hook='mkdir -p "$1/release" && chown 65534:65534 "$1/release"' \
 	--customize-hook="copy-in $tmp/src/source.tar $tmp/src/rebuild.sh /release" \
 	--customize-hook='chroot --userspec=65534:65534 "$1" env -i HOME=/release LC_ALL=C.UTF-8 PATH=/usr/bin:/bin sh /release/rebuild.sh' \
@@ -179,7 +190,46 @@ builder=$!
 status=0
 wait "$builder" || status=$?
 builder=
-[ "$status" -eq 0 ] || { fail "the rebuild failed"; exit 1; }
+
+# The root's versions, once the build's packages were in it, against the
+# record's. A name without an architecture is the package of whatever
+# architecture was installed (libc6, and libc6:i386 beside it).
+if [ -f "$tmp/root-versions" ]; then
+	printf '%s\n' "$versions" | awk '
+		NR == FNR && $1 == "ii" {
+			version[$2 ":" $3] = $4
+			if (!($2 in first)) first[$2] = $4
+			else if (first[$2] != $4) mixed[$2] = 1
+			each[$2] = each[$2] (each[$2] == "" ? "" : ", ") $4 " (" $3 ")" }
+		NR == FNR { next }
+		{ name = $1; root = "not installed"
+			if (name ~ /:/) { if (name in version) root = version[name] }
+			else if (name in mixed) root = each[name]
+			else if (name in first) root = first[name]
+			if (root != $2) print "  " name ": recorded " $2 ", root\047s " root }' "$tmp/root-versions" - >"$tmp/root-differs"
+	rooted=$(wc -l <"$tmp/root-differs")
+else
+	rooted=unknown
+fi
+case $rooted in
+0) ;;
+unknown) echo "W: the rebuild ended before the root's versions could be read: they are not compared with the record's" ;;
+*)
+	echo "W: the root was not the record's: of the $(printf '%s\n' "$versions" | grep -c .) packages that $record lists, $rooted had other versions there:"
+	cat "$tmp/root-differs"
+	;;
+esac
+# snapshot: what gets the listed versions.
+snapshot() {
+	built=$(field "$dir/$record" Build-Date)
+	day=$(date -u -d "$built + 1 day" +%Y%m%dT%H%M%SZ 2>/dev/null) || day="a day after $built"
+	echo "For the listed versions, set MIRROR and SECURITY_MIRROR to Debian's snapshot archive (its debian and debian-security archives) at $day, as the header of ${0##*/} says."
+}
+if [ "$status" -ne 0 ]; then
+	fail "the rebuild failed"
+	[ "$rooted" = 0 ] || snapshot
+	exit 1
+fi
 
 differ=
 for name in $(printf '%s\n' "$listed" | cut -d ' ' -f 2); do
@@ -198,7 +248,8 @@ if [ -n "$differ" ]; then
 		for name in $differ; do cp "$tmp/out/release/$name" "$dir/rebuilt/"; done &&
 		chown -R "$(stat -c %u:%g "$dir")" "$dir/rebuilt" &&
 		echo "The rebuilt files are in $dir/rebuilt: diffoscope (apt-get install diffoscope) shows where they differ."
+	[ "$rooted" = 0 ] || { echo "The root's versions (the warning above) may be why."; snapshot; }
 elif [ "$failed" -eq 0 ]; then
-	echo "the same bytes, commit $commit (tag $tag): $(printf '%s\n' "$listed" | cut -d ' ' -f 2 | tr '\n' ' ')"
+	echo "the same bytes, commit $commit (tag $tag)$([ "$rooted" = 0 ] || echo ", from a root that was not the record's (the warning above)"): $(printf '%s\n' "$listed" | cut -d ' ' -f 2 | tr '\n' ' ')"
 fi
 exit $failed
