@@ -20,7 +20,7 @@ need dpkg-query dpkg
 while read -r name want; do
 	row=$(licence_of "$table" "$name" | cut -d ' ' -f 1)
 	# shellcheck disable=SC2016 # CMake's own ${...}
-	printf 'cmake_minimum_required(VERSION 3.25)\ninclude(%s)\nfib_report_licences(%s)\nfib_report_row(row %s)\nif(row)\n  message("${fib_report_name_${row}}")\nendif()\n' \
+	printf 'cmake_minimum_required(VERSION 3.25)\ninclude([==[%s]==])\nfib_report_licences([==[%s]==])\nfib_report_row(row [==[%s]==])\nif(row)\n  message("${fib_report_name_${row}}")\nendif()\n' \
 		"$here/../cmake/third-party.cmake" "$table" "$name" >"$tmp/row.cmake"
 	built=$("$cmake" -P "$tmp/row.cmake" 2>&1) || { fail "$name: the build's reader fails: $built"; continue; }
 	[ "${row:--}" = "$want" ] || fail "$name: the tests' reader gives ${row:-no row}, not $want"
