@@ -52,14 +52,18 @@ string(REGEX MATCH "^Package: ([^\n]+)\nVersion: ([^\n]+)\n(Architecture: ([^\n]
 set(name "${CMAKE_MATCH_1}")
 set(version "${CMAKE_MATCH_2}")
 set(architecture "${CMAKE_MATCH_4}") # the .deb's; none for the ZIP
-file(STRINGS /etc/os-release distro REGEX "^VERSION_ID=\"?[0-9]+\"?$")
-string(REGEX REPLACE "^VERSION_ID=\"?([0-9]+)\"?$" "debian-\\1" distro "${distro}")
+# The Debian release by its number, or by its name where it has none yet
+# (testing and unstable).
+file(STRINGS /etc/os-release distro REGEX "^VERSION_(ID|CODENAME)=\"?[a-z0-9]+\"?$")
+list(SORT distro) # VERSION_ID last
+string(REGEX REPLACE "^(.*;)?VERSION_[A-Z]+=\"?([a-z0-9]+)\"?$" "debian-\\2" distro "${distro}")
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../debian/control" maintainer REGEX "^Maintainer: " ENCODING UTF-8)
 execute_process(COMMAND ${fib_report_dpkg} "${OBJDUMP}" -p "${EXECUTABLE}"
   OUTPUT_VARIABLE headers ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT distro OR NOT maintainer MATCHES "^Maintainer: ([^<>]+) <([^<>]+)>$")
   fib_report_refuse("The software bill needs the imports of ${EXECUTABLE} \
-(${OBJDUMP} -p: ${status} ${errors}), the Debian release's VERSION_ID and debian/control's Maintainer.")
+(${OBJDUMP} -p: ${status} ${errors}), the Debian release's VERSION_ID or VERSION_CODENAME and \
+debian/control's Maintainer.")
 endif()
 fib_report_quote(who "${CMAKE_MATCH_1}")
 fib_report_quote(email "${CMAKE_MATCH_2}")

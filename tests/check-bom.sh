@@ -23,6 +23,7 @@ python3 -c 'import cyclonedx.validation.json, jsonschema' 2>/dev/null ||
 	validator="no (CycloneDX's validator needs python3-cyclonedx-lib and python3-jsonschema)"
 echo "CycloneDX's validator: $validator"
 distro=debian-$(os_release VERSION_ID)
+[ "$distro" != debian- ] || distro=debian-$(os_release VERSION_CODENAME) # testing and unstable
 maintainer=$(sed -n 's/^Maintainer: //p' "$here/../debian/control")
 licences "$table" >"$tmp/licences" || exit 1
 state=
