@@ -31,9 +31,13 @@ if(CPACK_GENERATOR)
   if(NOT EXISTS "${PACKAGE}") # CPack runs each script, whatever failed before
     fib_report_refuse("Packaging failed before the software bill: no ${PACKAGE}.")
   endif()
-  execute_process(COMMAND "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C
+  # (Its temporary files, which Debian 13's leaves behind, in the build tree.)
+  file(REMOVE_RECURSE "${PACKAGE}.tmp")
+  file(MAKE_DIRECTORY "${PACKAGE}.tmp")
+  execute_process(COMMAND "${CPACK_FIB_REPORT_env}" -i TZ=UTC0 LC_ALL=C "TMPDIR=${PACKAGE}.tmp"
     "${CPACK_FIB_REPORT_strip-nondeterminism}" --type zip --timestamp "${epoch}" "${PACKAGE}"
     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_VARIABLE errors)
+  file(REMOVE_RECURSE "${PACKAGE}.tmp")
   if(NOT status EQUAL 0)
     fib_report_refuse("strip-nondeterminism failed (${status}): ${errors}")
   endif()
